@@ -1,0 +1,1 @@
+#include "complex/exponential.h"

@@ -1,0 +1,1 @@
+#include "complex/roots.h"

@@ -1,0 +1,35 @@
+#pragma once
+// The n-th roots of a number in exponential form, as a sequence whose element
+// k is computed when it is read: memory stays constant for any n.
+
+#include <cstdint>
+#include <string>
+
+#include "complex/complex.h"
+
+namespace nthroots {
+
+/// n roots; element k - 1 is root k, already in the display form. Cheap to
+/// copy and to replace. Every element read equals, bit for bit, what an
+/// eagerly filled array of the same computation would hold.
+class TComplexRoots {
+ public:
+  TComplexRoots() = default;  // no roots
+
+  std::int32_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
+  /// Element index (0 <= index < size()).
+  TComplex operator[](std::int32_t index) const;
+
+ private:
+  friend TComplexRoots ComputeRoots(const TComplex& z, std::int32_t n, const std::string& roots_form);
+  std::int32_t count_ = 0;
+  // ... fields for the lazy computation
+};
+
+/// All n n-th roots of z (Form "exponential", A = r, B = T) in roots_form;
+/// empty unless z is exponential and n >= 2. A modulus below zero is taken as
+/// |r| with the angle T + pi.
+TComplexRoots ComputeRoots(const TComplex& z, std::int32_t n, const std::string& roots_form);
+
+}  // namespace nthroots

@@ -1,0 +1,53 @@
+#pragma once
+// The six console operations of the dialogue over one terminal.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/key_decode.h"
+#include "console/key_reader.h"
+#include "console/line_editor.h"
+#include "console/screen_writer.h"
+#include "console/terminal_io.h"
+
+namespace nthroots {
+
+/// Thrown by ReadKey/ReadLine when the input has ended: the program ends with
+/// status 0, as after ESC, all output written.
+struct InputEnded {};
+
+class Console {
+ public:
+  explicit Console(TerminalIo& io);
+  ~Console();  // flushes what is pending (never throws)
+
+  void ClearScreen();
+  void SetTextColor(std::uint8_t colour);
+  void Write(std::string_view text);
+  void Write(std::int32_t value);
+  void Write(char byte);
+  void WriteLine(std::string_view text = {});
+  void WriteLine(std::int32_t value);
+
+  /// One edited line, without its line end.
+  std::string ReadLine();
+  /// One key, no echo; a key without a character gives 0 and then its code.
+  std::uint8_t ReadKey();
+
+  /// Everything written so far reaches the terminal.
+  void Flush();
+
+  ScreenWriter& Screen() { return screen_; }
+
+ private:
+  KeyEvent NextEvent();
+
+  TerminalIo& io_;
+  ScreenWriter screen_;
+  KeyDecoder decoder_;
+  KeyReader reader_;
+  LineEditor editor_;
+};
+
+}  // namespace nthroots

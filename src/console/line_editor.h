@@ -1,0 +1,34 @@
+#pragma once
+// The line editor of ReadLine as a state machine fed one ReadKey code at a
+// time. It keeps the 256-byte line buffer between lines, so text typed after
+// a Ctrl+Enter is returned by the next line without new typing.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace nthroots {
+
+class LineEditor {
+ public:
+  /// Starts a line. If a complete line is still stored from earlier typing,
+  /// returns it at once (the line is then finished, nothing is echoed).
+  std::optional<std::string> Start();
+
+  /// Applies one code as ReadKey returned it (0 announces an extended code in
+  /// the next call). Appends to echo the bytes to output (they pass through
+  /// the console's character output). Returns the line, without its line
+  /// end, when Enter completes it.
+  std::optional<std::string> Feed(std::uint8_t code, std::string& echo);
+
+ private:
+  std::array<std::uint8_t, 256> buffer_{};
+  std::size_t position_ = 0;
+  std::size_t end_ = 0;
+  bool extended_next_ = false;
+  // ... leftover bytes behind a returned line
+};
+
+}  // namespace nthroots

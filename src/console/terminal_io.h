@@ -1,0 +1,53 @@
+#pragma once
+// What the console needs from the outside world: bytes in, bytes out, the
+// window's size and a clock. The POSIX terminal implements it; tests fake it.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace nthroots {
+
+struct WindowSize {
+  int columns = 80;
+  int rows = 24;
+};
+
+/// How output reaches the user: a terminal that understands escape
+/// sequences, or plain text (a pipe, a file, TERM=dumb).
+enum class OutputKind { kTerminal, kPlain };
+
+/// How input arrives: a terminal's key sequences, or a stream in which every
+/// byte is a key (a pipe or a file).
+enum class InputKind { kTerminal, kStream };
+
+class TerminalIo {
+ public:
+  virtual ~TerminalIo() = default;
+
+  enum class ReadStatus { kData, kTimeout, kEnd };
+
+  /// Waits at most timeout_ms (-1: without limit) for input and reads what is
+  /// there, at most capacity bytes, into buffer; *count gets the number read.
+  /// kEnd: the input has ended (or cannot be read any more).
+  virtual ReadStatus Read(std::uint8_t* buffer, std::size_t capacity, std::size_t* count, int timeout_ms) = 0;
+
+  /// Writes all bytes (retrying short and interrupted writes). False when the
+  /// output is gone (closed, EPIPE, EIO): nothing more can be shown.
+  virtual bool Write(const char* data, std::size_t length) = 0;
+
+  /// The window's current size.
+  virtual WindowSize Size() = 0;
+
+  /// True once after each change of the window's size.
+  virtual bool TakeResized() = 0;
+
+  /// A monotonic clock in milliseconds.
+  virtual std::uint64_t NowMs() = 0;
+
+  virtual OutputKind Output() const = 0;
+  virtual InputKind Input() const = 0;
+  /// Colour sequences wanted (false with NO_COLOR).
+  virtual bool Colours() const = 0;
+};
+
+}  // namespace nthroots

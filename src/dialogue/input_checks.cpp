@@ -1,0 +1,1 @@
+#include "dialogue/input_checks.h"
