@@ -42,6 +42,7 @@ class Console {
 
  private:
   KeyEvent NextEvent();
+  void FollowResize();
 
   TerminalIo& io_;
   ScreenWriter screen_;

@@ -13,6 +13,10 @@ namespace nthroots {
 
 class Console;
 
+/// The two fixed texts of the title screen.
+inline constexpr std::string_view kVersion = "1.0";
+inline constexpr std::string_view kDate = "May - November 2021";
+
 /// Everything the dialogue keeps for the whole run.
 struct DialogueState {
   bool FirstCycle = true;

@@ -1,0 +1,103 @@
+#include "console/console.h"
+
+#include <array>
+
+#include "console/number_format.h"
+
+namespace nthroots {
+namespace {
+
+// An ESC (or an unfinished sequence) at the end of what has arrived is
+// decided after this long without more bytes.
+constexpr int kEscapeWaitMs = 50;
+
+}  // namespace
+
+Console::Console(TerminalIo& io) : io_(io), screen_(io), decoder_(io.Input()) {}
+
+Console::~Console() {
+  try {
+    screen_.Flush();
+  } catch (const OutputGone&) {
+    // Nothing can be shown any more; the program is ending anyway.
+  }
+}
+
+void Console::FollowResize() {
+  if (io_.TakeResized()) screen_.Resize(io_.Size());
+}
+
+void Console::ClearScreen() {
+  FollowResize();
+  screen_.ClearScreen();
+}
+
+void Console::SetTextColor(std::uint8_t colour) { screen_.SetTextColor(colour); }
+
+void Console::Write(std::string_view text) {
+  FollowResize();
+  screen_.Put(text);
+}
+
+void Console::Write(std::int32_t value) { Write(std::string_view(FormatInteger(value))); }
+
+void Console::Write(char byte) { Write(std::string_view(&byte, 1)); }
+
+void Console::WriteLine(std::string_view text) {
+  FollowResize();
+  screen_.Put(text);
+  screen_.Put(std::string_view("\r\n", 2));
+}
+
+void Console::WriteLine(std::int32_t value) {
+  Write(value);
+  WriteLine();
+}
+
+void Console::Flush() { screen_.Flush(); }
+
+KeyEvent Console::NextEvent() {
+  std::array<std::uint8_t, 4096> bytes{};
+  for (;;) {
+    if (auto event = decoder_.Next(false)) return *event;
+    // Everything written is on the screen before the program waits.
+    screen_.Flush();
+    FollowResize();
+    std::size_t count = 0;
+    if (decoder_.Undecided()) {
+      const auto status = io_.Read(bytes.data(), bytes.size(), &count, kEscapeWaitMs);
+      if (status != TerminalIo::ReadStatus::kData) {
+        if (auto event = decoder_.Next(true)) return *event;
+        if (status == TerminalIo::ReadStatus::kEnd) throw InputEnded{};
+        continue;
+      }
+    } else {
+      const auto status = io_.Read(bytes.data(), bytes.size(), &count, -1);
+      if (status == TerminalIo::ReadStatus::kEnd) {
+        // Decide whatever is left before giving up.
+        if (auto event = decoder_.Next(true)) return *event;
+        throw InputEnded{};
+      }
+      if (status != TerminalIo::ReadStatus::kData) continue;
+    }
+    decoder_.Feed(bytes.data(), count);
+  }
+}
+
+std::uint8_t Console::ReadKey() {
+  while (!reader_.HasPending()) reader_.Accept(NextEvent());
+  return reader_.Take();
+}
+
+std::string Console::ReadLine() {
+  if (auto line = editor_.Start()) return *line;
+  std::string echo;
+  for (;;) {
+    echo.clear();
+    auto line = editor_.Feed(ReadKey(), echo);
+    if (!echo.empty()) Write(std::string_view(echo));
+    if (line) return *line;
+  }
+}
+
+}  // namespace nthroots
