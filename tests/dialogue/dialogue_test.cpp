@@ -1,0 +1,175 @@
+// The dialogue loop through a scripted pipe: questions, their repeat and
+// ignore rules, and the command keys.
+
+#include "dialogue/dialogue.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/console.h"
+#include "console/locale_separators.h"
+#include "support/fake_terminal.h"
+
+namespace nthroots {
+namespace {
+
+using testing::FakeTerminal;
+
+/// Runs the whole dialogue on typed input (every byte a key) until ESC or
+/// the end of the input; returns the plain-text output.
+struct Session {
+  explicit Session(const std::string& input) : terminal(OutputKind::kPlain, InputKind::kStream) {
+    SetLocaleSeparators({'.', ','});
+    terminal.Type(input);
+    {
+      Console console(terminal);
+      try {
+        RunDialogue(console, state);
+        ended_by_esc = true;
+      } catch (const InputEnded&) {
+      }
+    }
+    output = terminal.output;
+  }
+
+  int Count(const std::string& text) const {
+    int n = 0;
+    for (std::size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1)) ++n;
+    return n;
+  }
+
+  FakeTerminal terminal;
+  DialogueState state;
+  std::string output;
+  bool ended_by_esc = false;
+};
+
+constexpr const char* kFormHeading = "Complex number form:\n";
+constexpr const char* kDigitsQuestion = "Complex roots number of decimal digits     ? ";
+
+TEST(DialogueTest, FirstScreenAndCubeRootsOfEight) {
+  Session s("1\n0\n3\n3\n8\n0\n\x1b");
+  EXPECT_TRUE(s.ended_by_esc);
+  const std::string expected =
+      "Determination of all nth roots of a complex number.\n"
+      "===================================================\n"
+      "\n"
+      "Version 1.0, May - November 2021\n"
+      "\n"
+      "Complex numbers may be entered in Cartesian, polar or exponential form:\n"
+      "  Cartesian:   z = a + bi\n"
+      "  Polar:       z = r * [cos(T) + i*sin(T)]\n"
+      "  Exponential: z = r * e^[iT]\n"
+      "All numbers are converted to exponential format during calculations.\n"
+      "\n"
+      "Complex number form:\n"
+      "  1 = Cartesian, 2 = polar, 3 = exponential ? 1\n"
+      "Roots display:\n"
+      "  0 = standard, 1 = Cartesian, 2 = polar, 3 = exponential ? 0\n"
+      "\n"
+      "Complex roots number of decimal digits     ? 3\n"
+      "\n"
+      "Root (2 = square root, 3 = cubic root ...) ? 3\n"
+      "\n"
+      "Complex number (Cartesian form):\n"
+      "Real part (a)      ? 8\n"
+      "Imaginary part (b) ? 0\n"
+      "Determination of all nth roots of a complex number.\n"
+      "===================================================\n"
+      "\n"
+      "Calculation of 3th roots of Z =  8\n"
+      "\n"
+      "Root 1:  2\n"
+      "Root 2: -1 + 1.732i\n"
+      "Root 3: -1 - 1.732i\n"
+      "\n"
+      "Hit S or R to restart with new settings, C or F to change the complex numbers format,\n"
+      "ESC to terminate the program, any other key for new calculation with actual settings... ";
+  EXPECT_EQ(s.output, expected);
+}
+
+TEST(DialogueTest, EnterAtBothFormQuestionsChoosesCartesianAndStandard) {
+  Session s("\n\n\n");
+  EXPECT_EQ(s.state.InputForm, "Cartesian");
+  EXPECT_EQ(s.state.RootsForm, "standard");
+  EXPECT_EQ(s.state.Digits, 3);
+}
+
+TEST(DialogueTest, FormAnswersThatAreNotOneAllowedDigitAskAgain) {
+  // Each refused answer repeats the question with its heading line.
+  Session s("4\n01\n 1\n1 \n0\n2\n");
+  EXPECT_EQ(s.Count(kFormHeading), 5);
+  EXPECT_EQ(s.state.InputForm, "Cartesian");
+  EXPECT_EQ(s.Count("Roots display:\n"), 2);
+  EXPECT_EQ(s.state.RootsForm, "polar");
+}
+
+TEST(DialogueTest, DigitsAnswerOutsideZeroToSevenKeepsTheSetting) {
+  struct Case {
+    const char* input;
+    int digits;
+  } cases[] = {
+      {"2\n3\n9\n", 3},                      // first cycle keeps 3
+      {"2\n3\n7\n", 7},
+      {"2\n3\n\n", 3},                       // empty keeps it too
+      {"2\n3\n5\n2\n1\n1\nS3\n1\n12\n", 5},  // later cycle keeps 5
+      {"2\n3\n5\n2\n1\n1\nS3\n1\n0\n", 0},
+  };
+  for (const auto& c : cases) {
+    Session s(c.input);
+    EXPECT_EQ(s.state.Digits, c.digits) << c.input;
+  }
+}
+
+TEST(DialogueTest, CommandKeysDecideWhatTheNextCycleAsks) {
+  // One calculation (square root of 4 in polar form), the key under test, two
+  // empty answers (both forms, when they are asked), then the input ends.
+  const std::string calc = "2\n1\n4\n0\n";
+  struct Case {
+    std::string key;
+    int form_questions;
+    int digit_questions;
+  } cases[] = {
+      {"S", 2, 2}, {"s", 2, 2}, {"R", 2, 2}, {"r", 2, 2},
+      {"C", 2, 1}, {"c", 2, 1}, {"F", 2, 1}, {"f", 2, 1},
+      {"\r", 1, 1}, {" ", 1, 1}, {"x", 1, 1}, {"1", 1, 1},
+  };
+  for (const auto& c : cases) {
+    Session s("2\n1\n3\n" + calc + c.key + "\n\n");
+    EXPECT_EQ(s.Count(kFormHeading), c.form_questions) << "key " << c.key;
+    EXPECT_EQ(s.Count(kDigitsQuestion), c.digit_questions) << "key " << c.key;
+    // Every cycle after the first shows the title without the help.
+    EXPECT_EQ(s.Count("Version 1.0"), 1);
+  }
+}
+
+TEST(DialogueTest, EscAtTheCommandPromptEndsAndWritesNothingMore) {
+  Session s("2\n1\n3\n2\n1\n4\n0\n\x1b" "more typing");
+  EXPECT_TRUE(s.ended_by_esc);
+  const std::string prompt = "actual settings... ";
+  EXPECT_EQ(s.output.substr(s.output.size() - prompt.size()), prompt);
+}
+
+TEST(DialogueTest, CommandOfKeyJudgesExtendedCodesByTheirValue) {
+  struct Case {
+    int key;
+    Command command;
+  } cases[] = {
+      {'S', Command::kNewSettings}, {'r', Command::kNewSettings},
+      {82, Command::kNewSettings},   // Insert acts as "R"
+      {83, Command::kNewSettings},   // Delete acts as "S"
+      {115, Command::kNewSettings},  // Ctrl+Left acts as "s"
+      {67, Command::kNewForms},      // F9 acts as "C"
+      {99, Command::kNewForms},      // Ctrl+F6 acts as "c"
+      {102, Command::kNewForms},     // Ctrl+F9 acts as "f"
+      {'F', Command::kNewForms},
+      {27, Command::kEnd},           // ESC, also left Alt + "]"
+      {13, Command::kNewCalculation}, {' ', Command::kNewCalculation},
+      {59, Command::kNewCalculation}, {0, Command::kNewCalculation},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CommandOfKey(static_cast<std::uint8_t>(c.key)), c.command) << c.key;
+}
+
+}  // namespace
+}  // namespace nthroots
