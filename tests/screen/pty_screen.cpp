@@ -1,0 +1,660 @@
+#include "screen/pty_screen.h"
+
+#include <fcntl.h>
+#include <locale.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ostream>
+#include <sstream>
+
+namespace nthroots::screen {
+namespace {
+
+std::int64_t NowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+void AppendUtf8(std::string& out, std::uint32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+std::string TrimRight(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+Colour ColourOf(const VTermColor& colour, bool foreground) {
+  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) return Colour::Default();
+  if (VTERM_COLOR_IS_INDEXED(&colour)) return Colour::Indexed(colour.indexed.idx);
+  return {Colour::Kind::kRgb, (colour.rgb.red << 16) | (colour.rgb.green << 8) | colour.rgb.blue};
+}
+
+char MapChar(const Colour& colour) {
+  if (colour.kind == Colour::Kind::kDefault) return '.';
+  if (colour.kind == Colour::Kind::kIndexed && colour.index >= 0 && colour.index < 16) {
+    return "0123456789abcdef"[colour.index];
+  }
+  return '?';
+}
+
+// The child's environment is built before fork: nothing is allocated after it.
+std::vector<std::string> BuildEnvironment(const Options& options) {
+  std::map<std::string, std::optional<std::string>> vars = {
+      {"PATH", "/usr/local/bin:/usr/bin:/bin"},
+      {"TERM", "xterm-256color"},
+      {"LANG", "C.UTF-8"},
+      {"HOME", "/tmp"},
+  };
+  // Sanitizer builds keep their settings in the child.
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "ASAN_SYMBOLIZER_PATH"}) {
+    if (const char* value = std::getenv(name)) vars[name] = value;
+  }
+  for (const auto& [name, value] : options.environment) vars[name] = value;
+  std::vector<std::string> result;
+  for (const auto& [name, value] : vars) {
+    if (value) result.push_back(name + "=" + *value);
+  }
+  return result;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+  std::vector<char*> result;
+  for (std::string& s : strings) result.push_back(s.data());
+  result.push_back(nullptr);
+  return result;
+}
+
+// In the child between fork and exec: only async-signal-safe calls.
+void ResetChildProcess() {
+  for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
+  sigset_t all;
+  sigemptyset(&all);
+  sigprocmask(SIG_SETMASK, &all, nullptr);
+  // Re-raised crash signals must not leave core files behind.
+  rlimit no_core{0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
+}
+
+ExitStatus StatusOf(int wait_status) {
+  if (WIFSIGNALED(wait_status)) return ExitStatus::Signal(WTERMSIG(wait_status));
+  return ExitStatus::Code(WEXITSTATUS(wait_status));
+}
+
+void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+}  // namespace
+
+std::string ExitStatus::Describe() const {
+  if (signalled) return std::string("killed by signal ") + std::to_string(signal) + " (" + strsignal(signal) + ")";
+  return "exit code " + std::to_string(code);
+}
+
+void PrintTo(const ExitStatus& status, std::ostream* os) { *os << status.Describe(); }
+
+PtyScreen::PtyScreen(Options options)
+    : options_(std::move(options)), rows_(options_.rows), columns_(options_.columns) {
+  vt_ = vterm_new(rows_, columns_);
+  vterm_set_utf8(vt_, 1);
+  vterm_output_set_callback(vt_, &PtyScreen::OnReply, this);
+  screen_ = vterm_obtain_screen(vt_);
+  static const VTermScreenCallbacks callbacks = {
+      nullptr,                   // damage
+      nullptr,                   // moverect
+      nullptr,                   // movecursor
+      &PtyScreen::OnTermProp,    // settermprop
+      &PtyScreen::OnBell,        // bell
+      nullptr,                   // resize
+      &PtyScreen::OnPushLine,    // sb_pushline
+      nullptr,                   // sb_popline
+  };
+  vterm_screen_set_callbacks(screen_, &callbacks, this);
+  vterm_screen_enable_altscreen(screen_, 1);
+  vterm_screen_reset(screen_, 1);
+  state_ = vterm_obtain_state(vt_);
+}
+
+PtyScreen::~PtyScreen() {
+  if (pid_ > 0 && !status_) {
+    kill(pid_, SIGKILL);
+    Reap(true);
+  }
+  if (master_ >= 0) close(master_);
+  if (slave_ >= 0) close(slave_);
+  vterm_free(vt_);
+}
+
+bool PtyScreen::Start() {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows_);
+  size.ws_col = static_cast<unsigned short>(columns_);
+  if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
+    error_ = std::string("openpty: ") + std::strerror(errno);
+    return false;
+  }
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
+  fcntl(slave_, F_SETFD, FD_CLOEXEC);
+  SetNonBlocking(master_);
+  tcgetattr(slave_, &before_);
+
+  std::vector<std::string> environment = BuildEnvironment(options_);
+  std::vector<char*> envp = Pointers(environment);
+  std::vector<std::string> arguments = {options_.executable};
+  arguments.insert(arguments.end(), options_.arguments.begin(), options_.arguments.end());
+  std::vector<char*> argv = Pointers(arguments);
+
+  pid_ = fork();
+  if (pid_ < 0) {
+    error_ = std::string("fork: ") + std::strerror(errno);
+    return false;
+  }
+  if (pid_ == 0) {
+    ResetChildProcess();
+    setsid();
+    ioctl(slave_, TIOCSCTTY, 0);
+    dup2(slave_, 0);
+    dup2(slave_, 1);
+    dup2(slave_, 2);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  return true;
+}
+
+bool PtyScreen::Send(std::string_view bytes) {
+  if (master_ < 0) return false;
+  output_at_send_ = output_.size();
+  const std::int64_t deadline = NowMs() + options_.timeout_ms;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
+    // The input queue is full: read output meanwhile, the program may be
+    // blocked writing it.
+    if (NowMs() > deadline) return false;
+    Pump(5);
+  }
+  return true;
+}
+
+bool PtyScreen::SendLine(std::string_view answer) { return Send(std::string(answer) + "\r"); }
+
+void PtyScreen::Feed(const char* data, std::size_t length) {
+  output_.append(data, length);
+  TrackModes(data, length);
+  vterm_input_write(vt_, data, length);
+}
+
+bool PtyScreen::Pump(int timeout_ms) {
+  if (master_ < 0) return false;
+  pollfd fd{master_, POLLIN, 0};
+  int ready = poll(&fd, 1, timeout_ms);
+  if (ready <= 0 || !(fd.revents & POLLIN)) return false;
+  bool any = false;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n > 0) {
+      Feed(buffer, static_cast<std::size_t>(n));
+      any = true;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    break;
+  }
+  return any;
+}
+
+void PtyScreen::Reap(bool block) {
+  if (pid_ <= 0 || status_) return;
+  int wait_status = 0;
+  pid_t r;
+  do {
+    r = waitpid(pid_, &wait_status, block ? 0 : WNOHANG);
+  } while (r < 0 && errno == EINTR);
+  if (r == pid_) status_ = StatusOf(wait_status);
+}
+
+bool PtyScreen::Running() {
+  Reap(false);
+  return pid_ > 0 && !status_;
+}
+
+bool PtyScreen::WaitUntil(const std::function<bool()>& done, int timeout_ms) {
+  const std::int64_t deadline = NowMs() + (timeout_ms < 0 ? options_.timeout_ms : timeout_ms);
+  for (;;) {
+    if (done()) return true;
+    Reap(false);
+    if (status_) {
+      // Output written just before the end may still be on its way through
+      // the pty: read until it has been quiet for a while.
+      std::int64_t quiet_since = NowMs();
+      while (NowMs() - quiet_since < 50 && NowMs() < deadline) {
+        if (Pump(10)) quiet_since = NowMs();
+      }
+      return done();
+    }
+    const std::int64_t left = deadline - NowMs();
+    if (left <= 0) return false;
+    Pump(static_cast<int>(left < 10 ? left : 10));
+  }
+}
+
+bool PtyScreen::WaitForText(std::string_view text, int times, int timeout_ms) {
+  return WaitUntil([&] { return Count(text) >= times; }, timeout_ms);
+}
+
+bool PtyScreen::WaitForPrompt(std::string_view prompt, int timeout_ms) {
+  return WaitUntil(
+      [&] {
+        if (output_.size() <= output_at_send_) return false;
+        const int row = CursorRow();
+        const int column = CursorColumn();
+        std::string before;
+        for (int c = 1; c < column; ++c) before += CellAt(row, c).text;
+        if (before.size() < prompt.size() || before.compare(before.size() - prompt.size(), prompt.size(), prompt) != 0) {
+          return false;
+        }
+        for (int c = column; c <= columns_; ++c) {
+          if (CellAt(row, c).text != " ") return false;
+        }
+        return true;
+      },
+      timeout_ms);
+}
+
+bool PtyScreen::WaitQuiet(int quiet_ms, int timeout_ms) {
+  const std::int64_t deadline = NowMs() + (timeout_ms < 0 ? options_.timeout_ms : timeout_ms);
+  std::int64_t quiet_since = NowMs();
+  while (NowMs() < deadline) {
+    if (Pump(10)) quiet_since = NowMs();
+    if (NowMs() - quiet_since >= quiet_ms) return true;
+  }
+  return false;
+}
+
+bool PtyScreen::WaitExit(int timeout_ms) {
+  return WaitUntil([&] { return false; }, timeout_ms) || status_.has_value();
+}
+
+void PtyScreen::Kill(int signal) {
+  if (Running()) kill(pid_, signal);
+}
+
+void PtyScreen::CloseMaster() {
+  if (master_ >= 0) {
+    // What is already written still reaches the screen.
+    while (Pump(0)) {
+    }
+    close(master_);
+    master_ = -1;
+  }
+}
+
+void PtyScreen::Resize(int rows, int columns) {
+  rows_ = rows;
+  columns_ = columns;
+  vterm_set_size(vt_, rows, columns);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  if (master_ >= 0) ioctl(master_, TIOCSWINSZ, &size);
+}
+
+Cell PtyScreen::CellAt(int row, int column) const {
+  Cell result;
+  VTermScreenCell cell{};
+  VTermPos pos{row - 1, column - 1};
+  if (row < 1 || row > rows_ || column < 1 || column > columns_ || !vterm_screen_get_cell(screen_, pos, &cell)) {
+    result.text = " ";
+    return result;
+  }
+  if (cell.chars[0] == 0) {
+    result.text = " ";
+  } else if (cell.chars[0] != static_cast<std::uint32_t>(-1)) {
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) AppendUtf8(result.text, cell.chars[i]);
+  }
+  result.fg = ColourOf(cell.fg, true);
+  result.bg = ColourOf(cell.bg, false);
+  result.bold = cell.attrs.bold;
+  result.reverse = cell.attrs.reverse;
+  return result;
+}
+
+std::string PtyScreen::Row(int row) const {
+  std::string text;
+  for (int c = 1; c <= columns_; ++c) text += CellAt(row, c).text;
+  return TrimRight(std::move(text));
+}
+
+std::string PtyScreen::Text() const {
+  std::string text;
+  for (int r = 1; r <= rows_; ++r) {
+    if (r > 1) text += '\n';
+    text += Row(r);
+  }
+  return text;
+}
+
+int PtyScreen::Count(std::string_view text) const {
+  if (text.empty()) return 0;
+  int count = 0;
+  for (int r = 1; r <= rows_; ++r) {
+    std::string row;
+    for (int c = 1; c <= columns_; ++c) row += CellAt(r, c).text;
+    for (std::size_t at = row.find(text); at != std::string::npos; at = row.find(text, at + text.size())) ++count;
+  }
+  return count;
+}
+
+std::string PtyScreen::ForegroundMap(int row) const {
+  std::string map;
+  for (int c = 1; c <= columns_; ++c) map += MapChar(CellAt(row, c).fg);
+  return map;
+}
+
+std::string PtyScreen::BackgroundMap(int row) const {
+  std::string map;
+  for (int c = 1; c <= columns_; ++c) map += MapChar(CellAt(row, c).bg);
+  return map;
+}
+
+int PtyScreen::CursorRow() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(state_, &pos);
+  return pos.row + 1;
+}
+
+int PtyScreen::CursorColumn() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(state_, &pos);
+  return pos.col + 1;
+}
+
+bool PtyScreen::AutoWrap() const {
+  auto it = modes_.find(7);
+  return it == modes_.end() || it->second;
+}
+
+bool PtyScreen::PenIsDefault() const {
+  VTermValue value{};
+  vterm_state_get_penattr(state_, VTERM_ATTR_FOREGROUND, &value);
+  if (!VTERM_COLOR_IS_DEFAULT_FG(&value.color)) return false;
+  vterm_state_get_penattr(state_, VTERM_ATTR_BACKGROUND, &value);
+  if (!VTERM_COLOR_IS_DEFAULT_BG(&value.color)) return false;
+  for (VTermAttr attr : {VTERM_ATTR_BOLD, VTERM_ATTR_ITALIC, VTERM_ATTR_BLINK, VTERM_ATTR_REVERSE, VTERM_ATTR_STRIKE}) {
+    vterm_state_get_penattr(state_, attr, &value);
+    if (value.boolean) return false;
+  }
+  vterm_state_get_penattr(state_, VTERM_ATTR_UNDERLINE, &value);
+  return value.number == 0;
+}
+
+std::optional<termios> PtyScreen::TermiosNow() const {
+  termios now{};
+  if (slave_ < 0 || tcgetattr(slave_, &now) != 0) return std::nullopt;
+  return now;
+}
+
+std::string PtyScreen::Dump() const {
+  std::ostringstream out;
+  out << "screen " << rows_ << "x" << columns_ << ", cursor at row " << CursorRow() << " column " << CursorColumn()
+      << ", " << (status_ ? status_->Describe() : std::string("running")) << "\n";
+  for (int r = 1; r <= rows_; ++r) {
+    out << (r < 10 ? " " : "") << r << "|" << Row(r) << "|\n";
+  }
+  return out.str();
+}
+
+// DECSET/DECRST of private modes, tracked from the raw output because
+// libvterm does not report auto-wrap.
+void PtyScreen::TrackModes(const char* data, std::size_t length) {
+  enum { kGround, kEscape, kCsi, kString, kStringEscape };
+  for (std::size_t i = 0; i < length; ++i) {
+    const unsigned char c = static_cast<unsigned char>(data[i]);
+    switch (parse_state_) {
+      case kGround:
+        if (c == 0x1B) parse_state_ = kEscape;
+        break;
+      case kEscape:
+        if (c == '[') {
+          parse_state_ = kCsi;
+          parse_buffer_.clear();
+        } else if (c == ']' || c == 'P' || c == '_' || c == '^' || c == 'X') {
+          parse_state_ = kString;
+        } else {
+          parse_state_ = c == 0x1B ? kEscape : kGround;
+        }
+        break;
+      case kCsi:
+        if (c >= 0x40 && c <= 0x7E) {
+          if ((c == 'h' || c == 'l') && !parse_buffer_.empty() && parse_buffer_[0] == '?') {
+            std::stringstream params(parse_buffer_.substr(1));
+            std::string item;
+            while (std::getline(params, item, ';')) {
+              if (!item.empty() && item.find_first_not_of("0123456789") == std::string::npos && item.size() < 8) {
+                modes_[std::stoi(item)] = c == 'h';
+              }
+            }
+          }
+          parse_state_ = kGround;
+        } else if (c == 0x1B) {
+          parse_state_ = kEscape;
+        } else if (c == 0x18 || c == 0x1A) {
+          parse_state_ = kGround;
+        } else if (parse_buffer_.size() < 64) {
+          parse_buffer_ += static_cast<char>(c);
+        }
+        break;
+      case kString:
+        if (c == 0x07) parse_state_ = kGround;
+        if (c == 0x1B) parse_state_ = kStringEscape;
+        break;
+      case kStringEscape:
+        parse_state_ = c == '\\' ? kGround : kString;
+        break;
+      default:
+        parse_state_ = kGround;
+    }
+  }
+}
+
+void PtyScreen::OnReply(const char* data, std::size_t length, void* user) {
+  // Answers of the emulated terminal (DA1 and the like) go back to the
+  // program as a real terminal's would.
+  auto* self = static_cast<PtyScreen*>(user);
+  if (self->master_ < 0) return;
+  std::size_t done = 0;
+  const std::int64_t deadline = NowMs() + 1000;
+  while (done < length && NowMs() < deadline) {
+    ssize_t n = write(self->master_, data + done, length - done);
+    if (n > 0) done += static_cast<std::size_t>(n);
+    else if (n < 0 && errno != EAGAIN && errno != EINTR) return;
+  }
+}
+
+int PtyScreen::OnTermProp(VTermProp prop, VTermValue* value, void* user) {
+  auto* self = static_cast<PtyScreen*>(user);
+  switch (prop) {
+    case VTERM_PROP_TITLE:
+      self->title_ = value->string ? value->string : "";
+      self->title_set_ = true;
+      break;
+    case VTERM_PROP_ALTSCREEN:
+      self->alt_screen_ = value->boolean;
+      if (value->boolean) self->alt_screen_ever_ = true;
+      break;
+    case VTERM_PROP_CURSORVISIBLE:
+      self->cursor_visible_ = value->boolean;
+      break;
+    default:
+      break;
+  }
+  return 1;
+}
+
+int PtyScreen::OnBell(void* user) {
+  ++static_cast<PtyScreen*>(user)->bells_;
+  return 1;
+}
+
+int PtyScreen::OnPushLine(int columns, const VTermScreenCell* cells, void* user) {
+  auto* self = static_cast<PtyScreen*>(user);
+  std::string text;
+  for (int c = 0; c < columns; ++c) {
+    if (cells[c].chars[0] == 0) text += ' ';
+    else if (cells[c].chars[0] != static_cast<std::uint32_t>(-1)) AppendUtf8(text, cells[c].chars[0]);
+  }
+  self->scrollback_.push_back(TrimRight(std::move(text)));
+  return 1;
+}
+
+PipeResult RunPiped(std::string_view input, const Options& options, int timeout_ms) {
+  PipeResult result;
+  signal(SIGPIPE, SIG_IGN);  // the program may end before reading all input
+  int in[2], out[2], err[2];
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return result;
+  std::vector<std::string> environment = BuildEnvironment(options);
+  std::vector<char*> envp = Pointers(environment);
+  std::vector<std::string> arguments = {options.executable};
+  arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
+  std::vector<char*> argv = Pointers(arguments);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    ResetChildProcess();
+    setsid();  // no controlling terminal
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  if (pid < 0) {
+    close(in[1]);
+    close(out[0]);
+    close(err[0]);
+    return result;
+  }
+  SetNonBlocking(in[1]);
+  SetNonBlocking(out[0]);
+  SetNonBlocking(err[0]);
+  int to_child = in[1];
+  if (input.empty()) {
+    close(to_child);
+    to_child = -1;
+  }
+  std::size_t written = 0;
+  bool out_open = true, err_open = true;
+  const std::int64_t deadline = NowMs() + timeout_ms;
+  bool killed = false;
+  while (out_open || err_open) {
+    if (NowMs() > deadline) {
+      kill(pid, SIGKILL);
+      killed = true;
+      break;
+    }
+    pollfd fds[3] = {{out_open ? out[0] : -1, POLLIN, 0}, {err_open ? err[0] : -1, POLLIN, 0}, {to_child, POLLOUT, 0}};
+    poll(fds, 3, 20);
+    char buffer[65536];
+    for (int i = 0; i < 2; ++i) {
+      if (!fds[i].revents) continue;
+      const int fd = i == 0 ? out[0] : err[0];
+      ssize_t n = read(fd, buffer, sizeof buffer);
+      if (n > 0) {
+        (i == 0 ? result.output : result.errors).append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+        (i == 0 ? out_open : err_open) = false;
+      }
+    }
+    if (to_child >= 0 && fds[2].revents) {
+      ssize_t n = write(to_child, input.data() + written, input.size() - written);
+      if (n > 0) written += static_cast<std::size_t>(n);
+      if ((n < 0 && errno != EAGAIN && errno != EINTR) || written == input.size()) {
+        close(to_child);
+        to_child = -1;
+      }
+    }
+  }
+  if (to_child >= 0) close(to_child);
+  close(out[0]);
+  close(err[0]);
+  int wait_status = 0;
+  if (!killed) {
+    // Output closed: the program is ending; give it the rest of the limit.
+    while (waitpid(pid, &wait_status, WNOHANG) == 0) {
+      if (NowMs() > deadline) {
+        kill(pid, SIGKILL);
+        killed = true;
+        break;
+      }
+      usleep(2000);
+    }
+  }
+  if (killed) {
+    waitpid(pid, &wait_status, 0);
+    return result;
+  }
+  result.status = StatusOf(wait_status);
+  return result;
+}
+
+std::string TermiosDifference(const termios& expected, const termios& actual) {
+  std::ostringstream out;
+  auto flag = [&](const char* name, tcflag_t e, tcflag_t a) {
+    if (e != a) out << name << " expected 0x" << std::hex << e << " got 0x" << a << std::dec << "; ";
+  };
+  flag("c_iflag", expected.c_iflag, actual.c_iflag);
+  flag("c_oflag", expected.c_oflag, actual.c_oflag);
+  flag("c_cflag", expected.c_cflag, actual.c_cflag);
+  flag("c_lflag", expected.c_lflag, actual.c_lflag);
+  for (int i = 0; i < NCCS; ++i) {
+    if (expected.c_cc[i] != actual.c_cc[i]) {
+      out << "c_cc[" << i << "] expected " << int{expected.c_cc[i]} << " got " << int{actual.c_cc[i]} << "; ";
+    }
+  }
+  if (cfgetispeed(&expected) != cfgetispeed(&actual) || cfgetospeed(&expected) != cfgetospeed(&actual)) {
+    out << "speed differs; ";
+  }
+  return out.str();
+}
+
+bool LocaleAvailable(const char* name) {
+  locale_t loc = newlocale(LC_ALL_MASK, name, static_cast<locale_t>(nullptr));
+  if (loc == static_cast<locale_t>(nullptr)) return false;
+  freelocale(loc);
+  return true;
+}
+
+}  // namespace nthroots::screen

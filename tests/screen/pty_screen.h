@@ -1,0 +1,208 @@
+#pragma once
+// Runs the real program in a pseudo-terminal and feeds everything it writes to
+// a libvterm screen, so tests can read back rows, cells, colours, the cursor,
+// the exit status and the terminal settings the program leaves behind.
+//
+// Rows and columns are 1-based, as the dialogue counts its lines. Every wait
+// has a deadline; a test that fails never hangs, and the child is killed and
+// reaped when the harness goes away.
+
+#include <termios.h>
+#include <vterm.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nthroots::screen {
+
+/// How the program ended.
+struct ExitStatus {
+  bool signalled = false;
+  int code = 0;    // exit code when !signalled
+  int signal = 0;  // the signal when signalled
+
+  static ExitStatus Code(int code) { return {false, code, 0}; }
+  static ExitStatus Signal(int signal) { return {true, 0, signal}; }
+  bool operator==(const ExitStatus&) const = default;
+  std::string Describe() const;
+};
+void PrintTo(const ExitStatus& status, std::ostream* os);
+
+/// A cell colour as libvterm reports it: the terminal's default, a palette
+/// index, or an RGB value.
+struct Colour {
+  enum class Kind { kDefault, kIndexed, kRgb };
+  Kind kind = Kind::kDefault;
+  int index = 0;  // palette index, or 0xRRGGBB for kRgb
+
+  static Colour Default() { return {}; }
+  static Colour Indexed(int index) { return {Kind::kIndexed, index}; }
+  bool operator==(const Colour&) const = default;
+};
+
+struct Cell {
+  std::string text;  // UTF-8 of the cell's character, " " for an empty cell
+  Colour fg;
+  Colour bg;
+  bool bold = false;
+  bool reverse = false;
+};
+
+struct Options {
+  int rows = 25;
+  int columns = 80;
+  std::string executable = NTHROOTS_EXE;
+  /// Arguments after the program name (the program itself takes none; the
+  /// harness's own tests run a shell).
+  std::vector<std::string> arguments;
+  /// Variables set (a value) or removed (nullopt) on top of the base
+  /// environment: PATH, TERM=xterm-256color, LANG=C.UTF-8 and the
+  /// sanitizers' options of the test process.
+  std::map<std::string, std::optional<std::string>> environment;
+  /// Limit of every wait that is not given its own, in milliseconds.
+  int timeout_ms = 5000;
+};
+
+class PtyScreen {
+ public:
+  explicit PtyScreen(Options options = {});
+  ~PtyScreen();
+  PtyScreen(const PtyScreen&) = delete;
+  PtyScreen& operator=(const PtyScreen&) = delete;
+
+  /// Starts the program; false (with Error()) when the pty or fork failed.
+  bool Start();
+  const std::string& Error() const { return error_; }
+
+  /// Bytes typed at the terminal, as a terminal sends them.
+  bool Send(std::string_view bytes);
+  /// An answer followed by Enter (CR).
+  bool SendLine(std::string_view answer);
+
+  /// Reads output until the predicate holds, the program has exited and its
+  /// output is drained, or the limit (-1: the default) runs out.
+  bool WaitUntil(const std::function<bool()>& done, int timeout_ms = -1);
+  /// Until the text is shown anywhere on the screen at least `times` times.
+  bool WaitForText(std::string_view text, int times = 1, int timeout_ms = -1);
+  /// Until the cursor stands at the end of the given text, which ends the
+  /// cursor's row: the program waits for an answer after that prompt.
+  bool WaitForPrompt(std::string_view prompt, int timeout_ms = -1);
+  /// Until no output has come for quiet_ms.
+  bool WaitQuiet(int quiet_ms = 150, int timeout_ms = -1);
+  /// Until the program has ended and all its output is read.
+  bool WaitExit(int timeout_ms = -1);
+
+  bool Running();
+  std::optional<ExitStatus> Status() const { return status_; }
+
+  /// Sends a signal to the program's process.
+  void Kill(int signal);
+  /// Closes the terminal's master side: the program sees a hangup.
+  void CloseMaster();
+  /// Changes the window size of the pty (the kernel sends SIGWINCH) and of
+  /// the emulated screen.
+  void Resize(int rows, int columns);
+
+  int Rows() const { return rows_; }
+  int Columns() const { return columns_; }
+  /// One row's text, trailing blanks removed.
+  std::string Row(int row) const;
+  /// All rows, joined by "\n", trailing blanks of each removed.
+  std::string Text() const;
+  int Count(std::string_view text) const;
+  Cell CellAt(int row, int column) const;
+  /// One character per cell of the row: the foreground (or background)
+  /// colour as "." for the default, a hex digit for palette 0-15, "?" else.
+  std::string ForegroundMap(int row) const;
+  std::string BackgroundMap(int row) const;
+  int CursorRow() const;
+  int CursorColumn() const;
+  bool CursorVisible() const { return cursor_visible_; }
+
+  /// Rows that scrolled off the top, oldest first (trailing blanks removed).
+  const std::vector<std::string>& Scrollback() const { return scrollback_; }
+
+  /// The window title the program set (empty when never set).
+  const std::string& Title() const { return title_; }
+  bool TitleEverSet() const { return title_set_; }
+  bool AltScreen() const { return alt_screen_; }
+  bool AltScreenEverSet() const { return alt_screen_ever_; }
+  /// Auto-wrap (DECAWM), as the program's last DECSET/DECRST left it.
+  bool AutoWrap() const;
+  /// The pen's colours and attributes are the terminal's defaults again.
+  bool PenIsDefault() const;
+  /// Bell characters the emulated terminal received.
+  int Bells() const { return bells_; }
+
+  /// Terminal settings before the program started, and now (read through
+  /// the slave side the harness keeps open; nullopt after a hangup).
+  const termios& TermiosBefore() const { return before_; }
+  std::optional<termios> TermiosNow() const;
+
+  /// Every byte the program wrote.
+  const std::string& Output() const { return output_; }
+
+  /// The screen with row numbers, the cursor and the status, for messages.
+  std::string Dump() const;
+
+ private:
+  bool Pump(int timeout_ms);
+  void Feed(const char* data, std::size_t length);
+  void TrackModes(const char* data, std::size_t length);
+  void Reap(bool block);
+  static void OnReply(const char* data, std::size_t length, void* user);
+  static int OnTermProp(VTermProp prop, VTermValue* value, void* user);
+  static int OnBell(void* user);
+  static int OnPushLine(int columns, const VTermScreenCell* cells, void* user);
+
+  Options options_;
+  int rows_;
+  int columns_;
+  int master_ = -1;
+  int slave_ = -1;
+  int pid_ = -1;
+  std::optional<ExitStatus> status_;
+  std::string error_;
+  termios before_{};
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  VTermState* state_ = nullptr;
+  std::string output_;
+  std::size_t output_at_send_ = 0;
+  std::vector<std::string> scrollback_;
+  std::string title_;
+  bool title_set_ = false;
+  bool alt_screen_ = false;
+  bool alt_screen_ever_ = false;
+  bool cursor_visible_ = true;
+  int bells_ = 0;
+  // Private modes (DECSET/DECRST) seen in the output, and the parser's state
+  // across chunks.
+  std::map<int, bool> modes_;
+  int parse_state_ = 0;
+  std::string parse_buffer_;
+};
+
+/// What a run with standard input and output on pipes produced.
+struct PipeResult {
+  std::string output;  // standard output
+  std::string errors;  // standard error
+  std::optional<ExitStatus> status;  // nullopt when it had to be killed
+};
+
+/// Runs the program with the input on a pipe (closed after the last byte)
+/// and its output captured; killed after timeout_ms.
+PipeResult RunPiped(std::string_view input, const Options& options = {}, int timeout_ms = 10000);
+
+/// The fields in which two termios differ, empty when equal.
+std::string TermiosDifference(const termios& expected, const termios& actual);
+
+/// Whether a locale is installed (setlocale can load it).
+bool LocaleAvailable(const char* name);
+
+}  // namespace nthroots::screen
