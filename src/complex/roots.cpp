@@ -1,1 +1,65 @@
 #include "complex/roots.h"
+
+#include <cmath>
+
+namespace nthroots {
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+// x to the power y by the rules of the original power routine, in its order.
+// Its third rule (whole exponents by repeated squaring) is left out: the only
+// exponent used here is 1.0 / n with n >= 2, never whole.
+double Power(double x, double y) {
+  if (y == 0.0) return 1.0;
+  if (x == 0.0 && y > 0.0) return 0.0;
+  const double product = std::log(x) * y;
+  return std::exp(product);
+}
+
+}  // namespace
+
+TComplex TComplexRoots::operator[](std::int32_t index) const {
+  // theta = ((2.0 / n) * (k - 1)) * pi + t, one rounding per step; separate
+  // statements keep the compiler from fusing a product into the sum.
+  const double turns = step_ * static_cast<double>(index);
+  const double angle = turns * kPi;
+  const double theta = angle + offset_;
+  TComplex root;
+  root.Form = form_;
+  if (rectangular_) {
+    root.A = std::cos(theta) * modulus_;
+    root.B = std::sin(theta) * modulus_;
+  } else {
+    root.A = modulus_;
+    root.B = theta;
+  }
+  return root;
+}
+
+TComplexRoots ComputeRoots(const TComplex& z, std::int32_t n, const std::string& roots_form) {
+  TComplexRoots roots;
+  if (z.Form != FormNames[3] || n < 2) {
+    return roots;
+  }
+  double r = z.A;
+  double t = z.B;
+  if (r < 0.0) {
+    // r e^(iT) with r < 0 is |r| e^(i(T + pi)): list the true roots of the
+    // number shown rather than the NaN that log(r) would give.
+    r = -r;
+    t = t + kPi;
+  }
+  const double n_real = static_cast<double>(n);
+  const double inverse = 1.0 / n_real;
+  roots.count_ = n;
+  roots.modulus_ = Power(r, inverse);
+  roots.offset_ = t / n_real;
+  roots.step_ = 2.0 / n_real;
+  roots.rectangular_ = roots_form == FormNames[0] || roots_form == FormNames[1];
+  roots.form_ = roots_form;
+  return roots;
+}
+
+}  // namespace nthroots

@@ -24,7 +24,13 @@ class TComplexRoots {
  private:
   friend TComplexRoots ComputeRoots(const TComplex& z, std::int32_t n, const std::string& roots_form);
   std::int32_t count_ = 0;
-  // ... fields for the lazy computation
+  // What every element shares: the common modulus rho, the angle offset
+  // t = T / n, the step 2.0 / n, and the form the elements are written in.
+  double modulus_ = 0.0;
+  double offset_ = 0.0;
+  double step_ = 0.0;
+  bool rectangular_ = false;  // "standard" or "Cartesian": A, B are cos, sin times rho
+  std::string form_;
 };
 
 /// All n n-th roots of z (Form "exponential", A = r, B = T) in roots_form;
