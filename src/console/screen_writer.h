@@ -3,6 +3,17 @@
 // attribute, kept by the program and mirrored onto the terminal. Output is
 // buffered and flushed when 64 KiB are pending, on Flush(), and on a clock of
 // about 30 ms checked every few dozen lines.
+//
+// On a terminal the writer drives the screen itself: auto-wrap is off (the
+// terminal layer switches it off), so writing into the last column is followed
+// by our own CR LF, and the terminal's cursor always stands where the model
+// says. Sequences sent: CR, LF, BS, "CSI col G" after an LF that leaves
+// column 1 (so the result does not hang on the terminal's output processing),
+// "CSI row;col H" after a resize, "CSI H CSI 2J" to clear, SGR colours.
+//
+// As plain text (a pipe, a file, TERM=dumb) no escape sequence is ever sent:
+// there is no width or height, a line end is "\n", and the current row is
+// held as cells so that echoed edits come out as the screen would show them.
 
 #include <cstdint>
 #include <string>
@@ -19,9 +30,15 @@ class ScreenWriter {
  public:
   /// start_attribute 0x07 stands for the terminal's own default colours.
   ScreenWriter(TerminalIo& io, std::uint8_t start_attribute = 0x07);
+  /// Writes what is pending; never throws.
+  ~ScreenWriter();
+  ScreenWriter(const ScreenWriter&) = delete;
+  ScreenWriter& operator=(const ScreenWriter&) = delete;
 
   /// Every cell of the window becomes a blank in the current attribute; the
-  /// cursor goes to the top-left cell.
+  /// cursor goes to the top-left cell. As plain text nothing is written,
+  /// except that an unfinished row is ended first, so the next screen starts
+  /// on a line of its own.
   void ClearScreen();
 
   /// attribute = (attribute AND 0x70) OR (colour AND 0x8F).
@@ -31,6 +48,7 @@ class ScreenWriter {
   /// Character output, byte by byte: 13 to the left column, 10 one row down,
   /// 8 one column left (not past the left column), 7 nothing, any other byte
   /// its glyph; wrap at once after the last column, scroll at the bottom.
+  /// Throws OutputGone when the output has gone.
   void Put(std::string_view bytes);
   void Put(char byte) { Put(std::string_view(&byte, 1)); }
 
@@ -39,20 +57,45 @@ class ScreenWriter {
   int Row() const { return row_; }
   WindowSize Window() const { return window_; }
 
-  /// Follows a change of the window's size (cursor kept inside it).
+  /// Follows a change of the window's size (cursor kept inside it). The
+  /// writer also takes the terminal's resize notice itself (io.TakeResized)
+  /// on its clock checks and on Flush, so a long listing follows a resize.
   void Resize(WindowSize size);
 
   /// Writes everything pending to the terminal. Throws OutputGone.
   void Flush();
 
  private:
+  void PutTerminal(const char* p, const char* end);
+  void PutPlain(const char* p, const char* end);
+  void LineDown();
+  void AfterLine();
+  void SendColours();
+  void SendPosition();
+  void SetCell(int index, char byte);
+  void EmitRow();
+  void EndPlainRow();
+  void WritePending();
+  void TakeResize();
+
   TerminalIo& io_;
+  const bool plain_;
+  const bool colours_;
   WindowSize window_;
   int column_ = 1;
   int row_ = 1;
   std::uint8_t attribute_;
+  int sent_attribute_ = -1;  // what the terminal shows; -1: not known yet
+  bool reposition_ = false;  // the terminal's cursor must be placed first
+  bool gone_ = false;
+  int lines_ = 0;                // line feeds since the last clock check
+  std::uint64_t last_write_ms_ = 0;
   std::string pending_;
-  // ... colour state sent to the terminal, line counter for the clock
+  // Plain text: the current row's bytes, how many of them are written out,
+  // and whether one already written has changed since.
+  std::string cells_;
+  std::size_t cells_written_ = 0;
+  bool cells_changed_ = false;
 };
 
 }  // namespace nthroots

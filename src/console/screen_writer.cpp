@@ -1,0 +1,338 @@
+#include "console/screen_writer.h"
+
+#include <array>
+#include <climits>
+
+#include "console/charset.h"
+
+namespace nthroots {
+namespace {
+
+constexpr std::size_t kFlushBytes = 64 * 1024;
+constexpr int kLinesPerClockCheck = 32;
+constexpr std::uint64_t kFlushIntervalMs = 30;
+
+// The UTF-8 text drawn for each byte (control bytes as their glyphs).
+struct GlyphText {
+  char bytes[4];
+  std::uint8_t length;
+};
+
+const std::array<GlyphText, 256>& GlyphTable() {
+  static const std::array<GlyphText, 256> table = [] {
+    std::array<GlyphText, 256> t{};
+    std::string text;
+    for (int b = 0; b < 256; ++b) {
+      text.clear();
+      AppendUtf8(text, GlyphOf(static_cast<std::uint8_t>(b)));
+      for (std::size_t i = 0; i < text.size(); ++i) t[b].bytes[i] = text[i];
+      t[b].length = static_cast<std::uint8_t>(text.size());
+    }
+    return t;
+  }();
+  return table;
+}
+
+void AppendGlyph(std::string& out, unsigned char byte) {
+  const GlyphText& g = GlyphTable()[byte];
+  out.append(g.bytes, g.length);
+}
+
+// Bytes that are their own one-byte glyph and need no handling.
+inline bool IsPlainAscii(unsigned char byte) { return byte >= 32 && byte < 127; }
+
+const char* PlainRunEnd(const char* p, const char* end) {
+  while (p < end && IsPlainAscii(static_cast<unsigned char>(*p))) ++p;
+  return p;
+}
+
+// Escape-sequence parameters (never shown to the user as numbers).
+void AppendDecimal(std::string& out, int value) {
+  char digits[12];
+  int n = 0;
+  unsigned v = value < 0 ? 0u : static_cast<unsigned>(value);
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  while (n > 0) out.push_back(digits[--n]);
+}
+
+// PC colour index to ANSI index: the blue and red bits swap places.
+constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// Light grey on black is the start-up attribute: the terminal's own colours
+// stand for it, so the program reads well on light and dark themes alike.
+int ForegroundSgr(std::uint8_t attribute) {
+  const int fg = attribute & 0x0F;
+  const int bg = (attribute >> 4) & 0x0F;
+  if (fg == 7 && bg == 0) return 39;
+  return (fg < 8 ? 30 : 90) + kAnsiOfPc[fg & 7];
+}
+
+int BackgroundSgr(std::uint8_t attribute) {
+  const int bg = (attribute >> 4) & 0x0F;
+  if (bg == 0) return 49;
+  return (bg < 8 ? 40 : 100) + kAnsiOfPc[bg & 7];
+}
+
+}  // namespace
+
+ScreenWriter::ScreenWriter(TerminalIo& io, std::uint8_t start_attribute)
+    : io_(io),
+      plain_(io.Output() == OutputKind::kPlain),
+      colours_(!plain_ && io.Colours()),
+      window_(io.Size()),
+      attribute_(start_attribute) {
+  if (window_.columns < 1) window_.columns = 1;
+  if (window_.rows < 1) window_.rows = 1;
+  pending_.reserve(kFlushBytes + 1024);
+  if (plain_) cells_.reserve(512);
+  GlyphTable();
+  last_write_ms_ = io_.NowMs();
+}
+
+ScreenWriter::~ScreenWriter() {
+  try {
+    Flush();
+  } catch (...) {
+    // The output has gone: nothing more can be shown.
+  }
+}
+
+void ScreenWriter::SetTextColor(std::uint8_t colour) {
+  attribute_ = static_cast<std::uint8_t>((attribute_ & 0x70) | (colour & 0x8F));
+}
+
+void ScreenWriter::ClearScreen() {
+  if (gone_) throw OutputGone{};
+  if (plain_) {
+    if (!cells_.empty()) EndPlainRow();
+    column_ = 1;
+    row_ = 1;
+    return;
+  }
+  SendColours();
+  pending_ += "\x1b[H\x1b[2J";
+  column_ = 1;
+  row_ = 1;
+  reposition_ = false;
+}
+
+void ScreenWriter::Put(std::string_view bytes) {
+  if (gone_) throw OutputGone{};
+  const char* p = bytes.data();
+  const char* end = p + bytes.size();
+  if (plain_) {
+    PutPlain(p, end);
+  } else {
+    PutTerminal(p, end);
+  }
+}
+
+void ScreenWriter::PutTerminal(const char* p, const char* end) {
+  while (p < end) {
+    if (reposition_) SendPosition();
+    const auto byte = static_cast<unsigned char>(*p);
+    if (IsPlainAscii(byte)) {
+      // A run of printable ASCII up to the end of the row goes in at once.
+      const int room = window_.columns - column_ + 1;
+      const char* limit = end - p > room ? p + room : end;
+      const char* run_end = PlainRunEnd(p + 1, limit);
+      SendColours();
+      pending_.append(p, static_cast<std::size_t>(run_end - p));
+      column_ += static_cast<int>(run_end - p);
+      p = run_end;
+    } else {
+      ++p;
+      switch (byte) {
+        case 13:
+          if (column_ != 1) pending_ += '\r';
+          column_ = 1;
+          continue;
+        case 10:
+          LineDown();
+          if (column_ != 1) {
+            pending_ += "\x1b[";
+            AppendDecimal(pending_, column_);
+            pending_ += 'G';
+          }
+          AfterLine();
+          continue;
+        case 8:
+          if (column_ > 1) {
+            pending_ += '\b';
+            --column_;
+          }
+          continue;
+        case 7:
+          continue;
+        default:
+          SendColours();
+          AppendGlyph(pending_, byte);
+          ++column_;
+          break;
+      }
+    }
+    if (column_ > window_.columns) {
+      // Auto-wrap is off on the terminal: wrap ourselves, at once.
+      pending_ += '\r';
+      column_ = 1;
+      LineDown();
+      AfterLine();
+    }
+    if (pending_.size() >= kFlushBytes) WritePending();
+  }
+  if (pending_.size() >= kFlushBytes) WritePending();
+}
+
+void ScreenWriter::LineDown() {
+  if (row_ < window_.rows) {
+    ++row_;
+  } else {
+    // The terminal scrolls; the new bottom row takes the current colours.
+    SendColours();
+  }
+  pending_ += '\n';
+}
+
+void ScreenWriter::AfterLine() {
+  if (++lines_ < kLinesPerClockCheck) return;
+  lines_ = 0;
+  TakeResize();
+  if (pending_.size() >= kFlushBytes || io_.NowMs() - last_write_ms_ >= kFlushIntervalMs) WritePending();
+}
+
+void ScreenWriter::SendColours() {
+  if (!colours_ || sent_attribute_ == attribute_) return;
+  const int fg = ForegroundSgr(attribute_);
+  const int bg = BackgroundSgr(attribute_);
+  const bool known = sent_attribute_ >= 0;
+  const auto sent = static_cast<std::uint8_t>(known ? sent_attribute_ : 0);
+  const bool send_fg = !known || ForegroundSgr(sent) != fg;
+  const bool send_bg = !known || BackgroundSgr(sent) != bg;
+  sent_attribute_ = attribute_;
+  if (!send_fg && !send_bg) return;
+  pending_ += "\x1b[";
+  if (send_fg) AppendDecimal(pending_, fg);
+  if (send_fg && send_bg) pending_ += ';';
+  if (send_bg) AppendDecimal(pending_, bg);
+  pending_ += 'm';
+}
+
+void ScreenWriter::SendPosition() {
+  reposition_ = false;
+  pending_ += "\x1b[";
+  AppendDecimal(pending_, row_);
+  pending_ += ';';
+  AppendDecimal(pending_, column_);
+  pending_ += 'H';
+}
+
+void ScreenWriter::PutPlain(const char* p, const char* end) {
+  while (p < end) {
+    const auto byte = static_cast<unsigned char>(*p);
+    if (IsPlainAscii(byte) && static_cast<std::size_t>(column_ - 1) == cells_.size()) {
+      // Appending at the row's end: the common case, taken as a run.
+      const char* run_end = PlainRunEnd(p + 1, end);
+      cells_.append(p, static_cast<std::size_t>(run_end - p));
+      column_ += static_cast<int>(run_end - p);
+      p = run_end;
+      continue;
+    }
+    ++p;
+    switch (byte) {
+      case 13:
+        column_ = 1;
+        break;
+      case 10:
+        EndPlainRow();
+        break;
+      case 8:
+        if (column_ > 1) --column_;
+        break;
+      case 7:
+        break;
+      default:
+        SetCell(column_ - 1, static_cast<char>(byte));
+        if (column_ < INT_MAX) ++column_;
+        break;
+    }
+  }
+  if (pending_.size() >= kFlushBytes) WritePending();
+}
+
+void ScreenWriter::SetCell(int index, char byte) {
+  const auto at = static_cast<std::size_t>(index);
+  if (at == cells_.size()) {
+    cells_.push_back(byte);
+  } else if (cells_[at] != byte) {
+    cells_[at] = byte;
+    if (at < cells_written_) cells_changed_ = true;
+  }
+}
+
+void ScreenWriter::EmitRow() {
+  std::size_t from = cells_written_;
+  if (cells_changed_) {
+    // A cell already written out has changed: write the whole row again.
+    pending_ += '\r';
+    from = 0;
+  }
+  const char* p = cells_.data() + from;
+  const char* end = cells_.data() + cells_.size();
+  while (p < end) {
+    const char* run_end = PlainRunEnd(p, end);
+    pending_.append(p, static_cast<std::size_t>(run_end - p));
+    p = run_end;
+    if (p < end) AppendGlyph(pending_, static_cast<unsigned char>(*p++));
+  }
+  cells_written_ = cells_.size();
+  cells_changed_ = false;
+}
+
+void ScreenWriter::EndPlainRow() {
+  EmitRow();
+  pending_ += '\n';
+  cells_.clear();
+  cells_written_ = 0;
+  column_ = 1;
+  if (row_ < INT_MAX) ++row_;
+  AfterLine();
+}
+
+void ScreenWriter::Resize(WindowSize size) {
+  if (size.columns < 1) size.columns = 1;
+  if (size.rows < 1) size.rows = 1;
+  window_ = size;
+  if (plain_) return;
+  if (column_ > window_.columns) column_ = window_.columns;
+  if (row_ > window_.rows) row_ = window_.rows;
+  reposition_ = true;
+}
+
+void ScreenWriter::TakeResize() {
+  if (io_.TakeResized()) Resize(io_.Size());
+}
+
+void ScreenWriter::Flush() {
+  if (gone_) throw OutputGone{};
+  TakeResize();
+  if (plain_) EmitRow();
+  WritePending();
+}
+
+void ScreenWriter::WritePending() {
+  if (gone_) throw OutputGone{};
+  if (!pending_.empty()) {
+    if (!io_.Write(pending_.data(), pending_.size())) {
+      gone_ = true;
+      pending_.clear();
+      throw OutputGone{};
+    }
+    pending_.clear();
+  }
+  last_write_ms_ = io_.NowMs();
+}
+
+}  // namespace nthroots

@@ -1,0 +1,426 @@
+#include "console/screen_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "support/fake_terminal.h"
+
+namespace nthroots {
+namespace {
+
+using testing::FakeTerminal;
+
+// A terminal without colours, so the expected bytes show only the cursor work.
+struct Window {
+  explicit Window(int columns = 10, int rows = 4, OutputKind kind = OutputKind::kTerminal) : io(kind) {
+    io.size = {columns, rows};
+    io.colours = false;
+  }
+  std::string Written(ScreenWriter& w) {
+    w.Flush();
+    return io.output;
+  }
+  FakeTerminal io;
+};
+
+struct CursorCase {
+  const char* name;
+  std::string bytes;
+  std::string sent;
+  int column;
+  int row;
+};
+
+// Window of 10 columns and 4 rows, cursor starting in the top-left cell.
+TEST(ScreenWriterCursor, BytesSentAndCursorFollowTheCellModel) {
+  const CursorCase cases[] = {
+      {"text", "abc", "abc", 4, 1},
+      {"line end", "abc\r\n", "abc\r\n", 1, 2},
+      {"full row then line end leaves an empty row", "0123456789\r\n", "0123456789\r\n\n", 1, 3},
+      {"glyph into the last column wraps at once", "012345678\x1b", "012345678\xe2\x86\x90\r\n", 1, 2},
+      {"text longer than a row goes on below", "0123456789ab", "0123456789\r\nab", 3, 2},
+      {"10 keeps the column", "abc\n", "abc\n\x1b[4G", 4, 2},
+      {"10 in the left column needs no column", "\n\n", "\n\n", 1, 3},
+      {"13 in the left column sends nothing", "\r\r", "", 1, 1},
+      {"8 moves left", "ab\b", "ab\b", 2, 1},
+      {"8 in the left column does nothing", "\b\b", "", 1, 1},
+      {"8 after a wrap stays on the new row", "0123456789\b", "0123456789\r\n", 1, 2},
+      {"7 does nothing at all", "a\ab", "ab", 3, 1},
+      {"scroll at the bottom row", "\n\n\n\nx", "\n\n\n\nx", 2, 4},
+      {"wrap in the bottom-right cell scrolls", "\n\n\n0123456789", "\n\n\n0123456789\r\n", 1, 4},
+      {"line end after a row that wrapped at the bottom", "\n\n\n0123456789\r\n", "\n\n\n0123456789\r\n\n", 1,
+       4},
+  };
+  for (const CursorCase& c : cases) {
+    Window win;
+    ScreenWriter w(win.io);
+    w.Put(c.bytes);
+    EXPECT_EQ(win.Written(w), c.sent) << c.name;
+    EXPECT_EQ(w.Column(), c.column) << c.name;
+    EXPECT_EQ(w.Row(), c.row) << c.name;
+  }
+}
+
+TEST(ScreenWriterCursor, PiecesGiveTheSameResultAsOneWrite) {
+  const std::string text = "Root 1: 12.5 - 3i\r\nab\b\ncd\x07\x01\r\n0123456789012345\r\n\n\n\n";
+  Window whole;
+  ScreenWriter a(whole.io);
+  a.Put(text);
+  Window bytes;
+  ScreenWriter b(bytes.io);
+  for (char c : text) b.Put(c);
+  EXPECT_EQ(whole.Written(a), bytes.Written(b));
+  EXPECT_EQ(a.Column(), b.Column());
+  EXPECT_EQ(a.Row(), b.Row());
+}
+
+// Every byte that is not 13, 10, 8 or 7 becomes a visible glyph, one cell wide:
+// no control byte ever reaches the terminal.
+TEST(ScreenWriterGlyphs, ControlAndHighBytesAreDrawnNeverSent) {
+  struct GlyphCase {
+    unsigned char byte;
+    const char* utf8;
+  };
+  const GlyphCase cases[] = {
+      {0x00, " "},  {0x01, "\u263a"}, {0x03, "\u2665"}, {0x09, "\u25cb"}, {0x0b, "\u2642"}, {0x0c, "\u2640"},
+      {0x1b, "\u2190"}, {0x1f, "\u25bc"}, {0x7f, "\u2302"}, {0x80, "\u20ac"}, {0x81, "\ufffd"}, {0x9b, "\u203a"},
+      {0x9d, "\ufffd"}, {0xa0, "\u00a0"}, {0xe9, "\u00e9"}, {0xff, "\u00ff"},
+  };
+  for (const GlyphCase& c : cases) {
+    Window win;
+    ScreenWriter w(win.io);
+    w.Put(static_cast<char>(c.byte));
+    EXPECT_EQ(win.Written(w), c.utf8) << int{c.byte};
+    EXPECT_EQ(w.Column(), 2) << int{c.byte};
+  }
+}
+
+TEST(ScreenWriterGlyphs, NoRawControlByteInAnyOutput) {
+  Window win(7, 3);
+  ScreenWriter w(win.io);
+  std::string all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+  w.Put(all);
+  w.Put("\x1b]0;title\x07\x1b[2J\x1b[?1049h");
+  // Our own cursor sequences are the only escapes.
+  const std::string sent = std::regex_replace(win.Written(w), std::regex("\x1b\\[[0-9]+(;[0-9]+H|G)"), "");
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    const auto c = static_cast<unsigned char>(sent[i]);
+    const bool allowed = c >= 32 || c == '\r' || c == '\n' || c == '\b';
+    ASSERT_TRUE(allowed && c != 0x7f) << "raw byte " << int{c} << " at " << i;
+  }
+}
+
+TEST(ScreenWriterClear, ClearsInCurrentColoursAndHomesTheCursor) {
+  FakeTerminal io;
+  io.size = {10, 4};
+  ScreenWriter w(io);
+  w.Put("ab\r\ncd");
+  w.ClearScreen();
+  EXPECT_EQ(w.Column(), 1);
+  EXPECT_EQ(w.Row(), 1);
+  w.SetTextColor(14);
+  w.ClearScreen();
+  w.Flush();
+  // Never CSI 3J: the scroll-back stays.
+  EXPECT_EQ(io.output, "\x1b[39;49mab\r\ncd\x1b[H\x1b[2J\x1b[93m\x1b[H\x1b[2J");
+}
+
+TEST(ScreenWriterColours, SetTextColorKeepsOnlyTheBackground) {
+  struct AttributeCase {
+    std::uint8_t start, after14, after7;
+  };
+  const AttributeCase cases[] = {{0x07, 0x0E, 0x07}, {0x1F, 0x1E, 0x17}, {0xF0, 0x7E, 0x77}};
+  for (const AttributeCase& c : cases) {
+    FakeTerminal io;
+    ScreenWriter w(io, c.start);
+    EXPECT_EQ(w.Attribute(), c.start);
+    w.SetTextColor(14);
+    EXPECT_EQ(w.Attribute(), c.after14) << int{c.start};
+    w.SetTextColor(7);
+    EXPECT_EQ(w.Attribute(), c.after7) << int{c.start};
+  }
+}
+
+TEST(ScreenWriterColours, AttributeToSgr) {
+  struct SgrCase {
+    std::uint8_t attribute;
+    const char* sgr;
+  };
+  const SgrCase cases[] = {
+      {0x07, "\x1b[39;49m"},  // the terminal's own colours
+      {0x0E, "\x1b[93;49m"},  {0x0F, "\x1b[97;49m"}, {0x00, "\x1b[30;49m"}, {0x01, "\x1b[34;49m"},
+      {0x04, "\x1b[31;49m"},  {0x06, "\x1b[33;49m"}, {0x08, "\x1b[90;49m"}, {0x0C, "\x1b[91;49m"},
+      {0x17, "\x1b[37;44m"},  {0x1F, "\x1b[97;44m"}, {0x40, "\x1b[30;41m"}, {0x70, "\x1b[30;47m"},
+      {0x80, "\x1b[30;100m"}, {0xF0, "\x1b[30;107m"}, {0xC7, "\x1b[37;101m"},
+  };
+  for (const SgrCase& c : cases) {
+    FakeTerminal io;
+    ScreenWriter w(io, c.attribute);
+    w.Put("x");
+    w.Flush();
+    EXPECT_EQ(io.output, std::string(c.sgr) + "x") << int{c.attribute};
+  }
+}
+
+TEST(ScreenWriterColours, SgrOnlyWhenADrawnCellNeedsIt) {
+  FakeTerminal io;
+  ScreenWriter w(io);
+  w.SetTextColor(14);
+  w.Put("Title\r\n");
+  w.SetTextColor(7);
+  w.Put("\r\n");       // no cell drawn: no colour sent
+  w.SetTextColor(14);  // changed and changed back before anything is drawn
+  w.SetTextColor(7);
+  w.Put("help");
+  w.Put(" more");
+  w.Flush();
+  EXPECT_EQ(io.output, "\x1b[93;49mTitle\r\n\n\x1b[39mhelp more");
+}
+
+TEST(ScreenWriterColours, ScrolledInRowTakesTheCurrentBackground) {
+  FakeTerminal io;
+  io.size = {10, 2};
+  ScreenWriter w(io, 0x17);
+  w.Put("a\r\n");
+  w.SetTextColor(14);
+  w.Put("\r\n");
+  w.Flush();
+  EXPECT_EQ(io.output, "\x1b[37;44ma\r\n\x1b[93m\n");
+}
+
+TEST(ScreenWriterColours, NoColourSequenceWhenColoursAreOff) {
+  FakeTerminal io;
+  io.colours = false;
+  io.size = {10, 3};
+  ScreenWriter w(io, 0x1F);
+  w.SetTextColor(14);
+  w.Put("yellow\r\n");
+  w.ClearScreen();
+  w.SetTextColor(7);
+  w.Put("0123456789\n\n\n");
+  w.Flush();
+  EXPECT_EQ(io.output, "yellow\r\n\x1b[H\x1b[2J0123456789\r\n\n\n\n");
+  EXPECT_EQ(io.output.find('m'), std::string::npos);
+}
+
+TEST(ScreenWriterResize, CursorKeptInsideAndPlacedBeforeTheNextOutput) {
+  Window win(10, 4);
+  ScreenWriter w(win.io);
+  w.Put("\n\n\n01234567");
+  EXPECT_EQ(w.Column(), 9);
+  EXPECT_EQ(w.Row(), 4);
+  w.Resize({5, 2});
+  EXPECT_EQ(w.Column(), 5);
+  EXPECT_EQ(w.Row(), 2);
+  w.Put("x");  // the last column of the narrower window: wraps at once
+  w.Put("yz");
+  EXPECT_EQ(win.Written(w), "\n\n\n01234567\x1b[2;5Hx\r\nyz");
+  EXPECT_EQ(w.Window().columns, 5);
+}
+
+TEST(ScreenWriterResize, NoticeFromTheTerminalIsTakenDuringAListing) {
+  Window win(20, 5);
+  ScreenWriter w(win.io);
+  win.io.size = {8, 5};
+  win.io.resized = true;
+  std::string expected;
+  for (int i = 0; i < 32; ++i) {  // the notice is looked at every 32 lines
+    w.Put("ab\r\n");
+    expected += "ab\r\n";
+  }
+  w.Put("0123456789");
+  EXPECT_EQ(w.Window().columns, 8);
+  EXPECT_EQ(w.Column(), 3);
+  EXPECT_FALSE(win.io.resized);
+  EXPECT_EQ(win.Written(w), expected + "\x1b[5;1H01234567\r\n89");
+}
+
+TEST(ScreenWriterResize, ResizeOnFlushAndAfterwardsWideRows) {
+  Window win(4, 3);
+  ScreenWriter w(win.io);
+  win.io.size = {6, 3};
+  win.io.resized = true;
+  w.Flush();
+  w.Put("abcdef");
+  EXPECT_EQ(win.Written(w), "\x1b[1;1Habcdef\r\n");
+}
+
+TEST(ScreenWriterPlain, LineEndsAndNoEscapes) {
+  struct PlainCase {
+    const char* name;
+    std::string bytes;
+    std::string text;
+  };
+  const PlainCase cases[] = {
+      {"line ends", "Hello\r\nworld\r\n", "Hello\nworld\n"},
+      {"10 alone is a line end", "a\nb\n", "a\nb\n"},
+      {"empty lines", "\r\n\r\n", "\n\n"},
+      {"no wrap", std::string(200, 'x') + "\r\n", std::string(200, 'x') + "\n"},
+      {"no height limit", std::string(100, '\n'), std::string(100, '\n')},
+      {"7 and glyphs", "a\ab\x1b\x01\r\n", "ab\u2190\u263a\n"},
+      {"backspace erase as echoed", "? 12\b \b\b \b3\r\n", "? 3 \n"},
+      {"carriage return overwrites", "abc\rX\r\n", "Xbc\n"},
+      {"8 at the left column", "\b\bab\r\n", "ab\n"},
+      {"unfinished row at the end", "prompt ? ", "prompt ? "},
+  };
+  for (const PlainCase& c : cases) {
+    Window win(10, 4, OutputKind::kPlain);
+    win.io.colours = true;  // colours are never sent as plain text anyway
+    ScreenWriter w(win.io, 0x1F);
+    w.SetTextColor(14);
+    w.Put(c.bytes);
+    EXPECT_EQ(win.Written(w), c.text) << c.name;
+  }
+}
+
+TEST(ScreenWriterPlain, ClearScreenWritesNothingButEndsAnUnfinishedRow) {
+  Window win(10, 4, OutputKind::kPlain);
+  ScreenWriter w(win.io);
+  w.ClearScreen();
+  w.Put("Title\r\n");
+  w.ClearScreen();
+  w.Put("any other key... ");
+  w.Flush();
+  w.ClearScreen();
+  w.Put("Title\r\n");
+  EXPECT_EQ(win.Written(w), "Title\nany other key... \nTitle\n");
+  EXPECT_EQ(w.Column(), 1);
+}
+
+// Typing shown while it happens: what is flushed before each wait stays as it
+// is unless a cell already out changes; then the row goes out again after "\r".
+TEST(ScreenWriterPlain, EditsAfterAFlushRewriteTheRow) {
+  Window win(10, 4, OutputKind::kPlain);
+  ScreenWriter w(win.io);
+  w.Put("? ");
+  w.Flush();
+  EXPECT_EQ(win.io.output, "? ");
+  w.Put("1");
+  w.Flush();
+  w.Put("2");
+  w.Flush();
+  EXPECT_EQ(win.io.output, "? 12");
+  w.Put("\b \b");  // Backspace echo: the written "2" becomes a blank
+  w.Flush();
+  EXPECT_EQ(win.io.output, "? 12\r? 1 ");
+  w.Put("3");  // over the blank already out: the row again
+  w.Put("4");
+  w.Flush();
+  EXPECT_EQ(win.io.output, "? 12\r? 1 \r? 134");
+  w.Put("\r\n");
+  w.Flush();
+  EXPECT_EQ(win.io.output, "? 12\r? 1 \r? 134\n");
+  w.Put("\x1b[2J");  // typed bytes stay text
+  EXPECT_EQ(win.Written(w), "? 12\r? 1 \r? 134\n\u2190[2J");
+}
+
+TEST(ScreenWriterPlain, SameCellRewrittenWithSameByteIsNoChange) {
+  Window win(10, 4, OutputKind::kPlain);
+  ScreenWriter w(win.io);
+  w.Put("abc");
+  w.Flush();
+  w.Put("\rab");
+  EXPECT_EQ(win.Written(w), "abc");
+}
+
+TEST(ScreenWriterFlush, NothingWrittenBeforeAFlushForShortOutput) {
+  for (OutputKind kind : {OutputKind::kTerminal, OutputKind::kPlain}) {
+    FakeTerminal io(kind);
+    ScreenWriter w(io);
+    for (int i = 0; i < 31; ++i) w.Put("Root: 1\r\n");
+    w.Put("prompt ? ");
+    EXPECT_EQ(io.writes, 0);
+    w.Flush();
+    EXPECT_EQ(io.writes, 1);
+    w.Flush();  // nothing pending: no empty write
+    EXPECT_EQ(io.writes, 1);
+  }
+}
+
+TEST(ScreenWriterFlush, WrittenWhen64KiBArePending) {
+  for (OutputKind kind : {OutputKind::kTerminal, OutputKind::kPlain}) {
+    FakeTerminal io(kind);
+    io.colours = false;
+    ScreenWriter w(io);
+    const std::string line(63, 'x');
+    std::string expected;
+    for (int i = 0; i < 1024; ++i) {  // 64 KiB exactly
+      w.Put(line);
+      w.Put("\r\n");
+      expected += line;
+      expected += kind == OutputKind::kPlain ? "\n" : "\r\n";
+    }
+    EXPECT_EQ(io.writes, 1) << (kind == OutputKind::kPlain);
+    EXPECT_GE(io.output.size(), 64u * 1024u);
+    w.Put("tail");
+    w.Flush();
+    EXPECT_EQ(io.writes, 2);
+    EXPECT_EQ(io.output, expected + "tail");
+  }
+}
+
+TEST(ScreenWriterFlush, ClockFlushesALongListingAbout30MsApart) {
+  for (OutputKind kind : {OutputKind::kTerminal, OutputKind::kPlain}) {
+    FakeTerminal io(kind);
+    io.now_ms = 1000;
+    ScreenWriter w(io);
+    io.now_ms = 1029;
+    for (int i = 0; i < 64; ++i) w.Put("line\r\n");
+    EXPECT_EQ(io.writes, 0) << "29 ms is not yet due";
+    io.now_ms = 1030;
+    for (int i = 0; i < 31; ++i) w.Put("line\r\n");
+    EXPECT_EQ(io.writes, 0) << "the clock is looked at every 32 lines";
+    w.Put("line\r\n");
+    EXPECT_EQ(io.writes, 1);
+    for (int i = 0; i < 32; ++i) w.Put("line\r\n");
+    EXPECT_EQ(io.writes, 1) << "counted from the last write";
+    io.now_ms = 1060;
+    for (int i = 0; i < 32; ++i) w.Put("line\r\n");
+    EXPECT_EQ(io.writes, 2);
+  }
+}
+
+TEST(ScreenWriterFlush, OutputGoneIsThrownOnceWritingFailsAndThenNothingIsWritten) {
+  for (OutputKind kind : {OutputKind::kTerminal, OutputKind::kPlain}) {
+    FakeTerminal io(kind);
+    {
+      ScreenWriter w(io);
+      w.Put("before\r\n");
+      w.Flush();
+      io.output_gone = true;
+      w.Put("lost");
+      EXPECT_THROW(w.Flush(), OutputGone);
+      io.output_gone = false;  // even if writing worked again, nothing more is sent
+      EXPECT_THROW(w.Put("x"), OutputGone);
+      EXPECT_THROW(w.Flush(), OutputGone);
+    }  // the destructor does not throw
+    EXPECT_EQ(io.writes, 1);
+  }
+}
+
+TEST(ScreenWriterFlush, OutputGoneFromAPutThatFills64KiB) {
+  FakeTerminal io;
+  io.output_gone = true;
+  ScreenWriter w(io);
+  const std::string line(100, 'y');
+  EXPECT_THROW(
+      {
+        for (int i = 0; i < 1000; ++i) w.Put(line);
+      },
+      OutputGone);
+}
+
+TEST(ScreenWriterFlush, DestructorWritesWhatIsPending) {
+  for (OutputKind kind : {OutputKind::kTerminal, OutputKind::kPlain}) {
+    FakeTerminal io(kind);
+    io.colours = false;
+    { ScreenWriter(io).Put("last words ? "); }
+    EXPECT_EQ(io.output, "last words ? ");
+  }
+}
+
+}  // namespace
+}  // namespace nthroots
