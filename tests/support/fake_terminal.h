@@ -41,7 +41,11 @@ class FakeTerminal : public TerminalIo {
   }
 
   bool Write(const char* data, std::size_t length) override {
-    if (output_gone) return false;
+    // Past the limit the output is gone, as when a pipe's reader has left.
+    if (output_gone || output.size() + length > output_limit) {
+      output_gone = true;
+      return false;
+    }
     output.append(data, length);
     ++writes;
     return true;
@@ -66,6 +70,7 @@ class FakeTerminal : public TerminalIo {
   std::uint64_t now_ms = 0;
   bool colours = true;
   bool output_gone = false;
+  std::size_t output_limit = SIZE_MAX;
 
  private:
   OutputKind output_;
