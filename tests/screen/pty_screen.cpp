@@ -279,7 +279,12 @@ bool PtyScreen::WaitForPrompt(std::string_view prompt, int timeout_ms) {
         if (output_.size() <= output_at_send_) return false;
         const int row = CursorRow();
         const int column = CursorColumn();
+        // A long prompt wraps: it may begin rows above the cursor.
         std::string before;
+        const int first_row = row - static_cast<int>(prompt.size()) / columns_ - 1;
+        for (int r = first_row < 1 ? 1 : first_row; r < row; ++r) {
+          for (int c = 1; c <= columns_; ++c) before += CellAt(r, c).text;
+        }
         for (int c = 1; c < column; ++c) before += CellAt(row, c).text;
         if (before.size() < prompt.size() || before.compare(before.size() - prompt.size(), prompt.size(), prompt) != 0) {
           return false;
@@ -318,6 +323,15 @@ void PtyScreen::CloseMaster() {
     close(master_);
     master_ = -1;
   }
+}
+
+bool PtyScreen::EndInput() {
+  termios settings{};
+  if (slave_ < 0 || master_ < 0 || tcgetattr(slave_, &settings) != 0) return false;
+  settings.c_lflag |= ICANON;
+  settings.c_cc[VEOF] = 4;
+  if (tcsetattr(slave_, TCSANOW, &settings) != 0) return false;
+  return Send("\x04");
 }
 
 void PtyScreen::Resize(int rows, int columns) {
@@ -538,6 +552,21 @@ int PtyScreen::OnPushLine(int columns, const VTermScreenCell* cells, void* user)
   return 1;
 }
 
+bool Answer(PtyScreen& pty, std::string_view prompt, std::string_view answer) {
+  return pty.WaitForPrompt(prompt) && pty.SendLine(answer);
+}
+
+std::vector<std::string> WrapRows(const std::vector<std::string>& lines, int columns) {
+  std::vector<std::string> rows;
+  const auto width = static_cast<std::size_t>(columns);
+  for (const std::string& line : lines) {
+    std::size_t at = 0;
+    for (; line.size() - at >= width; at += width) rows.push_back(TrimRight(line.substr(at, width)));
+    rows.push_back(TrimRight(line.substr(at)));
+  }
+  return rows;
+}
+
 PipeResult RunPiped(std::string_view input, const Options& options, int timeout_ms) {
   PipeResult result;
   signal(SIGPIPE, SIG_IGN);  // the program may end before reading all input
@@ -628,6 +657,18 @@ PipeResult RunPiped(std::string_view input, const Options& options, int timeout_
   }
   result.status = StatusOf(wait_status);
   return result;
+}
+
+::testing::AssertionResult TerminalGivenBack(const PtyScreen& pty) {
+  std::string faults;
+  const std::optional<termios> now = pty.TermiosNow();
+  if (!now) faults += "termios unreadable; ";
+  else faults += TermiosDifference(pty.TermiosBefore(), *now);
+  if (!pty.AutoWrap()) faults += "auto-wrap left off; ";
+  if (!pty.PenIsDefault()) faults += "colours or attributes not reset; ";
+  if (!pty.CursorVisible()) faults += "cursor left hidden; ";
+  if (faults.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << faults << "\n" << pty.Dump();
 }
 
 std::string TermiosDifference(const termios& expected, const termios& actual) {

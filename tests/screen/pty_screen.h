@@ -7,6 +7,7 @@
 // has a deadline; a test that fails never hangs, and the child is killed and
 // reaped when the harness goes away.
 
+#include <gtest/gtest.h>
 #include <termios.h>
 #include <vterm.h>
 
@@ -104,6 +105,12 @@ class PtyScreen {
   void Kill(int signal);
   /// Closes the terminal's master side: the program sees a hangup.
   void CloseMaster();
+  /// Makes the program's next read see the end of its input, as a
+  /// terminal in canonical mode does for Ctrl+D: the line discipline is put
+  /// into canonical mode for that one byte. A live terminal has no other
+  /// way to end its input; the program's own raw settings are overwritten,
+  /// so only the settings it saved at start-up can bring it back.
+  bool EndInput();
   /// Changes the window size of the pty (the kernel sends SIGWINCH) and of
   /// the emulated screen.
   void Resize(int rows, int columns);
@@ -188,6 +195,29 @@ class PtyScreen {
   std::string parse_buffer_;
 };
 
+/// The dialogue's prompts, as the program writes them (each waits for an
+/// answer right after it).
+namespace prompt {
+inline constexpr std::string_view kForm = "  1 = Cartesian, 2 = polar, 3 = exponential ? ";
+inline constexpr std::string_view kDisplay = "  0 = standard, 1 = Cartesian, 2 = polar, 3 = exponential ? ";
+inline constexpr std::string_view kDigits = "Complex roots number of decimal digits     ? ";
+inline constexpr std::string_view kRoot = "Root (2 = square root, 3 = cubic root ...) ? ";
+inline constexpr std::string_view kReal = "Real part (a)      ? ";
+inline constexpr std::string_view kImaginary = "Imaginary part (b) ? ";
+inline constexpr std::string_view kModulus = "Modulus (r) ? ";
+inline constexpr std::string_view kAngle = "Angle (T)   ? ";
+inline constexpr std::string_view kCommand =
+    "ESC to terminate the program, any other key for new calculation with actual settings... ";
+}  // namespace prompt
+
+/// Waits for the prompt, then types the answer and Enter.
+bool Answer(PtyScreen& pty, std::string_view prompt, std::string_view answer);
+
+/// The rows a window `columns` wide shows for these lines: a line wraps as
+/// soon as its last column is written, so one of exactly `columns`
+/// characters is followed by an empty row.
+std::vector<std::string> WrapRows(const std::vector<std::string>& lines, int columns);
+
 /// What a run with standard input and output on pipes produced.
 struct PipeResult {
   std::string output;  // standard output
@@ -198,6 +228,10 @@ struct PipeResult {
 /// Runs the program with the input on a pipe (closed after the last byte)
 /// and its output captured; killed after timeout_ms.
 PipeResult RunPiped(std::string_view input, const Options& options = {}, int timeout_ms = 10000);
+
+/// The terminal is as the program found it: termios as before the start,
+/// auto-wrap on, default colours and attributes, the cursor shown.
+::testing::AssertionResult TerminalGivenBack(const PtyScreen& pty);
 
 /// The fields in which two termios differ, empty when equal.
 std::string TermiosDifference(const termios& expected, const termios& actual);

@@ -1,0 +1,240 @@
+// The command prompt: which key asks what in the next cycle (the extended
+// keys as xterm sends them), and how the program ends and gives the
+// terminal back.
+
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "screen/pty_screen.h"
+
+namespace nthroots::screen {
+namespace {
+
+const std::string kTitle = "Determination of all nth roots of a complex number.";
+const std::string kRule = "===================================================";
+const std::string kHitLine = "Hit S or R to restart with new settings, C or F to change the complex numbers format,";
+
+std::string Trim(std::string_view text) {
+  std::string result(text);
+  while (!result.empty() && result.back() == ' ') result.pop_back();
+  return result;
+}
+
+// Settings Cartesian / standard / 5 digits, then the cube roots of 8.
+void ToFirstCommandPrompt(PtyScreen& pty) {
+  ASSERT_TRUE(pty.Start()) << pty.Error();
+  ASSERT_TRUE(Answer(pty, prompt::kForm, "1"));
+  ASSERT_TRUE(Answer(pty, prompt::kDisplay, "0"));
+  ASSERT_TRUE(Answer(pty, prompt::kDigits, "5"));
+}
+
+void CalculateCubeRootsOf8(PtyScreen& pty) {
+  ASSERT_TRUE(Answer(pty, prompt::kRoot, "3"));
+  ASSERT_TRUE(Answer(pty, prompt::kReal, "8"));
+  ASSERT_TRUE(Answer(pty, prompt::kImaginary, "0"));
+  ASSERT_TRUE(pty.WaitForPrompt(prompt::kCommand)) << pty.Dump();
+}
+
+// The result screen of the cube roots of 8 with 5 digits, as 80 columns show it.
+std::vector<std::string> CubeRootsOf8Rows() {
+  return WrapRows({kTitle, kRule, "", "Calculation of 3th roots of Z =  8", "", "Root 1:  2", "Root 2: -1 + 1.73205i",
+                   "Root 3: -1 - 1.73205i", "", kHitLine, std::string(prompt::kCommand)},
+                  80);
+}
+
+void ExpectScreen(const PtyScreen& pty, const std::vector<std::string>& rows) {
+  for (int r = 1; r <= pty.Rows(); ++r) {
+    const std::string expected = r <= static_cast<int>(rows.size()) ? rows[r - 1] : "";
+    EXPECT_EQ(pty.Row(r), expected) << "row " << r << "\n" << pty.Dump();
+  }
+}
+
+enum class Next { kCalculation, kForms, kSettings };
+
+const char* Name(Next next) {
+  switch (next) {
+    case Next::kCalculation: return "the calculation";
+    case Next::kForms: return "the forms";
+    case Next::kSettings: return "all settings";
+  }
+  return "?";
+}
+
+struct KeyCase {
+  const char* key;
+  std::string bytes;  // as xterm sends the key
+  Next next;
+};
+
+const KeyCase kKeys[] = {
+    {"S", "S", Next::kSettings},
+    {"R", "R", Next::kSettings},
+    {"s", "s", Next::kSettings},
+    {"r", "r", Next::kSettings},
+    {"Insert (acts as R)", "\x1b[2~", Next::kSettings},
+    {"Delete (acts as S)", "\x1b[3~", Next::kSettings},
+    {"Ctrl+Left (acts as s)", "\x1b[1;5D", Next::kSettings},
+    {"C", "C", Next::kForms},
+    {"F", "F", Next::kForms},
+    {"c", "c", Next::kForms},
+    {"f", "f", Next::kForms},
+    {"F9 (acts as C)", "\x1b[20~", Next::kForms},
+    {"Ctrl+F6 (acts as c)", "\x1b[17;5~", Next::kForms},
+    {"Ctrl+F9 (acts as f)", "\x1b[20;5~", Next::kForms},
+    {"Enter", "\r", Next::kCalculation},
+    {"space", " ", Next::kCalculation},
+    {"x", "x", Next::kCalculation},
+    {"1", "1", Next::kCalculation},
+    {"Ctrl+C", "\x03", Next::kCalculation},
+    {"F1", "\x1bOP", Next::kCalculation},
+    {"F6", "\x1b[17~", Next::kCalculation},
+    {"Up", "\x1b[A", Next::kCalculation},
+    {"Home", "\x1b[H", Next::kCalculation},
+    {"Shift+Delete (also 83, acts as S)", "\x1b[3;2~", Next::kSettings},
+    {"Alt+r (extended 19)", "\x1br", Next::kCalculation},
+};
+
+TEST(CommandKeys, EachKeyAsksWhatItsRowSaysInTheNextCycle) {
+  PtyScreen pty;
+  ToFirstCommandPrompt(pty);
+  CalculateCubeRootsOf8(pty);
+  for (const KeyCase& c : kKeys) {
+    SCOPED_TRACE(std::string("key ") + c.key + ", expected to ask " + Name(c.next));
+    ASSERT_TRUE(pty.Send(c.bytes));
+    // The next cycle's screen: the title alone, then its first question.
+    ASSERT_TRUE(pty.WaitUntil([&] {
+      return (pty.Row(4) == "Complex number form:" && pty.CursorRow() == 5) ||
+             (pty.Row(4) == Trim(prompt::kRoot) && pty.CursorRow() == 4);
+    })) << pty.Dump();
+    EXPECT_EQ(pty.Row(1), kTitle);
+    EXPECT_EQ(pty.Row(2), kRule);
+    EXPECT_EQ(pty.Row(3), "");
+    EXPECT_EQ(pty.Count("Version"), 0) << "only the first cycle shows the version line";
+    if (c.next == Next::kCalculation) {
+      ASSERT_EQ(pty.Row(4), Trim(prompt::kRoot)) << pty.Dump();
+    } else {
+      ASSERT_EQ(pty.Row(4), "Complex number form:") << pty.Dump();
+      ASSERT_TRUE(Answer(pty, prompt::kForm, "1"));
+      ASSERT_TRUE(Answer(pty, prompt::kDisplay, "0"));
+      ASSERT_TRUE(pty.WaitUntil([&] { return pty.CursorRow() == 9 && pty.Row(9).size() > 10; })) << pty.Dump();
+      if (c.next == Next::kSettings) {
+        EXPECT_EQ(pty.Row(9), Trim(prompt::kDigits)) << pty.Dump();
+        // Not an allowed digit: the 5 digits of the first cycle stay.
+        ASSERT_TRUE(Answer(pty, prompt::kDigits, "9"));
+      } else {
+        EXPECT_EQ(pty.Row(9), Trim(prompt::kRoot)) << "after C or F the digits are not asked\n" << pty.Dump();
+      }
+    }
+    CalculateCubeRootsOf8(pty);
+    EXPECT_EQ(pty.Row(7), "Root 2: -1 + 1.73205i") << pty.Dump();
+  }
+}
+
+struct EndCase {
+  const char* key;
+  std::string bytes;
+};
+
+TEST(CommandKeys, EscAndAltBracketEndWithStatusZeroAndTheLastScreenStays) {
+  const EndCase cases[] = {
+      {"Esc", "\x1b"},
+      {"Alt+] (extended 27)", "\x1b]"},
+  };
+  for (const EndCase& c : cases) {
+    SCOPED_TRACE(c.key);
+    PtyScreen pty;
+    ToFirstCommandPrompt(pty);
+    CalculateCubeRootsOf8(pty);
+    ASSERT_TRUE(pty.Send(c.bytes));
+    ASSERT_TRUE(pty.WaitExit()) << pty.Dump();
+    EXPECT_EQ(pty.Status(), ExitStatus::Code(0));
+    ExpectScreen(pty, CubeRootsOf8Rows());
+    // The cursor stays right after the prompt, which wrapped onto row 13.
+    EXPECT_EQ(pty.CursorRow(), 13);
+    EXPECT_EQ(pty.CursorColumn(), static_cast<int>(prompt::kCommand.size()) - 80 + 1);
+    EXPECT_TRUE(TerminalGivenBack(pty));
+  }
+}
+
+TEST(CommandKeys, EscInAnAnswerOnlyClearsItAndEndsOnlyAtTheCommandPrompt) {
+  // ESC inside an answer only clears the line; at the command prompt it ends.
+  PtyScreen pty;
+  ToFirstCommandPrompt(pty);
+  ASSERT_TRUE(pty.WaitForPrompt(prompt::kRoot)) << pty.Dump();
+  ASSERT_TRUE(pty.Send("12"));
+  ASSERT_TRUE(pty.WaitForText(std::string(prompt::kRoot) + "12")) << pty.Dump();
+  ASSERT_TRUE(pty.Send("\x1b"));
+  ASSERT_TRUE(pty.WaitUntil([&] { return pty.Row(19) == Trim(prompt::kRoot); })) << pty.Dump();
+  EXPECT_TRUE(pty.Running());
+  ASSERT_TRUE(pty.SendLine("3"));
+  ASSERT_TRUE(Answer(pty, prompt::kReal, "8"));
+  ASSERT_TRUE(Answer(pty, prompt::kImaginary, "0"));
+  ASSERT_TRUE(pty.WaitForPrompt(prompt::kCommand)) << pty.Dump();
+  ASSERT_TRUE(pty.Send(" "));
+  ASSERT_TRUE(pty.WaitForPrompt(prompt::kRoot)) << pty.Dump();
+  CalculateCubeRootsOf8(pty);
+  ASSERT_TRUE(pty.Send("\x1b"));
+  ASSERT_TRUE(pty.WaitExit()) << pty.Dump();
+  EXPECT_EQ(pty.Status(), ExitStatus::Code(0));
+  ExpectScreen(pty, CubeRootsOf8Rows());
+}
+
+TEST(CommandKeys, TheTerminalIsGivenBackAtTheEndOfInputAndOnSigterm) {
+  enum class How { kEndOfInput, kSigterm };
+  struct Case {
+    const char* name;
+    How how;
+    bool at_command_prompt;
+    ExitStatus status;
+  } cases[] = {
+      {"end of input at a question", How::kEndOfInput, false, ExitStatus::Code(0)},
+      {"end of input at the command prompt", How::kEndOfInput, true, ExitStatus::Code(0)},
+      {"SIGTERM at a question", How::kSigterm, false, ExitStatus::Signal(SIGTERM)},
+      {"SIGTERM at the command prompt", How::kSigterm, true, ExitStatus::Signal(SIGTERM)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyScreen pty;
+    ToFirstCommandPrompt(pty);
+    if (c.at_command_prompt) {
+      CalculateCubeRootsOf8(pty);
+    } else {
+      ASSERT_TRUE(pty.WaitForPrompt(prompt::kRoot)) << pty.Dump();
+    }
+    if (c.how == How::kEndOfInput) {
+      ASSERT_TRUE(pty.EndInput());
+    } else {
+      pty.Kill(SIGTERM);
+    }
+    ASSERT_TRUE(pty.WaitExit()) << pty.Dump();
+    EXPECT_EQ(pty.Status(), c.status);
+    EXPECT_TRUE(TerminalGivenBack(pty));
+  }
+}
+
+TEST(CommandKeys, AHangupEndsTheProgram) {
+  // Closing the terminal is both a hangup and the end of the input: either
+  // way the program ends at once, by SIGHUP or with status 0.
+  for (bool at_command_prompt : {false, true}) {
+    SCOPED_TRACE(at_command_prompt ? "at the command prompt" : "at a question");
+    PtyScreen pty;
+    ToFirstCommandPrompt(pty);
+    if (at_command_prompt) {
+      CalculateCubeRootsOf8(pty);
+    } else {
+      ASSERT_TRUE(pty.WaitForPrompt(prompt::kRoot)) << pty.Dump();
+    }
+    pty.CloseMaster();
+    ASSERT_TRUE(pty.WaitExit()) << "the program did not end after the hangup";
+    ASSERT_TRUE(pty.Status().has_value());
+    EXPECT_TRUE(*pty.Status() == ExitStatus::Signal(SIGHUP) || *pty.Status() == ExitStatus::Code(0))
+        << pty.Status()->Describe();
+  }
+}
+
+}  // namespace
+}  // namespace nthroots::screen
