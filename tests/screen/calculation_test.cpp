@@ -1,0 +1,225 @@
+// One calculation through a real terminal: the result screens line by line
+// and colour by colour, the refused answers, long listings and a German run.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "screen/pty_screen.h"
+
+namespace nthroots::screen {
+namespace {
+
+const std::string kTitle = "Determination of all nth roots of a complex number.";
+const std::string kRule = "===================================================";
+const std::string kHitLine = "Hit S or R to restart with new settings, C or F to change the complex numbers format,";
+
+std::string Trim(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+struct Settings {
+  std::string form = "1";     // 1 Cartesian, 2 polar, 3 exponential
+  std::string display = "0";  // 0 standard, 1 Cartesian, 2 polar, 3 exponential
+  std::string digits = "3";
+};
+
+void AnswerSettings(PtyScreen& pty, const Settings& settings) {
+  ASSERT_TRUE(Answer(pty, prompt::kForm, settings.form));
+  ASSERT_TRUE(Answer(pty, prompt::kDisplay, settings.display));
+  ASSERT_TRUE(Answer(pty, prompt::kDigits, settings.digits));
+}
+
+// Root index and both components, then the wait for the command prompt.
+void Calculate(PtyScreen& pty, const std::string& n, const std::string& first, const std::string& second,
+               bool cartesian = true) {
+  ASSERT_TRUE(Answer(pty, prompt::kRoot, n));
+  ASSERT_TRUE(Answer(pty, cartesian ? prompt::kReal : prompt::kModulus, first));
+  ASSERT_TRUE(Answer(pty, cartesian ? prompt::kImaginary : prompt::kAngle, second));
+  ASSERT_TRUE(pty.WaitForPrompt(prompt::kCommand)) << pty.Dump();
+}
+
+// The result screen as 80 columns show it: title, header, empty line, the
+// root lines, then the command prompt.
+std::vector<std::string> ResultRows(const std::string& header, const std::vector<std::string>& roots) {
+  std::vector<std::string> lines = {kTitle, kRule, "", header, ""};
+  lines.insert(lines.end(), roots.begin(), roots.end());
+  lines.push_back("");
+  lines.push_back(kHitLine);
+  lines.push_back(std::string(prompt::kCommand));
+  return WrapRows(lines, 80);
+}
+
+void ExpectScreen(const PtyScreen& pty, const std::vector<std::string>& rows) {
+  for (int r = 1; r <= pty.Rows(); ++r) {
+    const std::string expected = r <= static_cast<int>(rows.size()) ? rows[r - 1] : "";
+    EXPECT_EQ(pty.Row(r), expected) << "row " << r << "\n" << pty.Dump();
+  }
+}
+
+TEST(Calculation, CubeRootsOf8RowByRowAndColourByColour) {
+  PtyScreen pty;
+  ASSERT_TRUE(pty.Start()) << pty.Error();
+  AnswerSettings(pty, {});
+  Calculate(pty, "3", "8", "0");
+  const auto rows = ResultRows("Calculation of 3th roots of Z =  8", {"Root 1:  2", "Root 2: -1 + 1.732i", "Root 3: -1 - 1.732i"});
+  ASSERT_EQ(rows.size(), 13u);
+  ExpectScreen(pty, rows);
+  const std::string yellow_title = std::string(51, 'b') + std::string(29, '.');
+  const std::string all_default(80, '.');
+  for (int row = 1; row <= 25; ++row) {
+    SCOPED_TRACE("row " + std::to_string(row));
+    EXPECT_EQ(pty.ForegroundMap(row), row <= 2 ? yellow_title : all_default);
+    EXPECT_EQ(pty.BackgroundMap(row), all_default);
+  }
+  EXPECT_EQ(pty.CursorRow(), 13);
+  EXPECT_EQ(pty.CursorColumn(), static_cast<int>(prompt::kCommand.size()) - 80 + 1);
+}
+
+struct ResultCase {
+  const char* name;
+  Settings settings;
+  std::string n, first, second;
+  std::string header;
+  std::vector<std::string> roots;
+};
+
+TEST(Calculation, ResultScreensOfEachEntryAndDisplayForm) {
+  const ResultCase cases[] = {
+      {"polar entry r = 4, T = pi, shown Cartesian", {"2", "1", "3"}, "2", "4", "3.141592653589793",
+       "Calculation of 2th roots of Z =  4[cos(3.142) + sin(3.142)i]", {"Root 1:  0 + 2i", "Root 2:  0 - 2i"}},
+      {"polar entry shown polar", {"2", "2", "3"}, "2", "4", "3.141592653589793",
+       "Calculation of 2th roots of Z =  4[cos(3.142) + sin(3.142)i]",
+       {"Root 1:  2[cos(1.571) + sin(1.571)i]", "Root 2:  2[cos(4.712) + sin(4.712)i]"}},
+      {"0 + 0i", {"1", "0", "3"}, "3", "0", "0", "Calculation of 3th roots of Z =  0",
+       {"Root 1:  0", "Root 2:  0", "Root 3:  0"}},
+      {"separator alone and sign with separator", {"1", "0", "3"}, "2", ".", "-.", "Calculation of 2th roots of Z =  0",
+       {"Root 1:  0", "Root 2:  0"}},
+      // The angle stays as typed: 7 is not brought below 2 pi first.
+      {"exponential entry keeps its angle", {"3", "3", "3"}, "2", "1", "7", "Calculation of 2th roots of Z =  1e^7i",
+       {"Root 1:  1e^3.5i", "Root 2:  1e^6.642i"}},
+      {"root index with a leading zero", {"1", "1", "3"}, "02", "0", "-4", "Calculation of 2th roots of Z =  -4i",
+       {"Root 1: -1.414 + 1.414i", "Root 2:  1.414 - 1.414i"}},
+      {"twelfth roots of 1: labels with two blanks up to 9", {"1", "0", "3"}, "12", "1", "0",
+       "Calculation of 12th roots of Z =  1",
+       {"Root 1:   1", "Root 2:   0.866 + 0.5i", "Root 3:   0.5 + 0.866i", "Root 4:   i", "Root 5:  -0.5 + 0.866i",
+        "Root 6:  -0.866 + 0.5i", "Root 7:  -1", "Root 8:  -0.866 - 0.5i", "Root 9:  -0.5 - 0.866i", "Root 10:  -i",
+        "Root 11:  0.5 - 0.866i", "Root 12:  0.866 - 0.5i"}},
+  };
+  for (const ResultCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyScreen pty;
+    ASSERT_TRUE(pty.Start()) << pty.Error();
+    AnswerSettings(pty, c.settings);
+    Calculate(pty, c.n, c.first, c.second, c.settings.form == "1");
+    ExpectScreen(pty, ResultRows(c.header, c.roots));
+  }
+}
+
+TEST(Calculation, RefusedRootIndexesAskAgainWithoutAMessage) {
+  PtyScreen pty;
+  ASSERT_TRUE(pty.Start()) << pty.Error();
+  AnswerSettings(pty, {});
+  ASSERT_TRUE(pty.WaitForPrompt(prompt::kRoot)) << pty.Dump();
+  // 99999999999 reduced to 32 bits would be 1215752191: it is refused, not reduced.
+  for (const std::string answer : {"1", "0", "-3", "2.0", "", "99999999999", "+3", " 3", "3 ", "x"}) {
+    SCOPED_TRACE("root index \"" + answer + "\"");
+    ASSERT_TRUE(pty.SendLine(answer));
+    ASSERT_TRUE(pty.WaitForPrompt(prompt::kRoot)) << pty.Dump();
+    EXPECT_EQ(pty.Row(pty.CursorRow() - 1), Trim(std::string(prompt::kRoot) + answer)) << pty.Dump();
+    EXPECT_EQ(pty.Count("Complex number ("), 0) << pty.Dump();
+  }
+  ASSERT_TRUE(pty.SendLine("4"));
+  ASSERT_TRUE(pty.WaitForPrompt(prompt::kReal)) << pty.Dump();
+  EXPECT_EQ(pty.Row(pty.CursorRow() - 2), "");
+  EXPECT_EQ(pty.Row(pty.CursorRow() - 1), "Complex number (Cartesian form):");
+}
+
+TEST(Calculation, ARefusedComponentAsksBothAgain) {
+  PtyScreen pty;
+  ASSERT_TRUE(pty.Start()) << pty.Error();
+  AnswerSettings(pty, {});
+  ASSERT_TRUE(Answer(pty, prompt::kRoot, "2"));
+  struct Pair {
+    std::string a, b;
+  } refused[] = {
+      {"2.5.1", "0"}, {"0", "2-1"}, {"1e5", "0"}, {" 4", "0"}, {"2,5", "0"},
+      {"", "0"},      {"0", ""},    {"+", "0"},   {"0", "-"},  {"4", "i"},
+  };
+  for (const Pair& p : refused) {
+    SCOPED_TRACE("components \"" + p.a + "\" and \"" + p.b + "\"");
+    ASSERT_TRUE(Answer(pty, prompt::kReal, p.a));
+    ASSERT_TRUE(Answer(pty, prompt::kImaginary, p.b));
+    ASSERT_TRUE(pty.WaitForPrompt(prompt::kReal)) << pty.Dump();
+    EXPECT_EQ(pty.Row(pty.CursorRow() - 2), Trim(std::string(prompt::kReal) + p.a));
+    EXPECT_EQ(pty.Row(pty.CursorRow() - 1), Trim(std::string(prompt::kImaginary) + p.b));
+  }
+  ASSERT_TRUE(pty.SendLine("+2.25"));
+  ASSERT_TRUE(Answer(pty, prompt::kImaginary, "0"));
+  ASSERT_TRUE(pty.WaitForPrompt(prompt::kCommand)) << pty.Dump();
+  ExpectScreen(pty, ResultRows("Calculation of 2th roots of Z =  2.25", {"Root 1:  1.5", "Root 2: -1.5"}));
+}
+
+TEST(Calculation, HundredRootsScrollAndKeepTheirLabels) {
+  PtyScreen pty;
+  ASSERT_TRUE(pty.Start()) << pty.Error();
+  AnswerSettings(pty, {"1", "0", "3"});
+  Calculate(pty, "100", "1", "0");
+  // Every row the listing wrote, the scrolled-off ones first.
+  std::vector<std::string> rows = pty.Scrollback();
+  for (int r = 1; r <= pty.Rows(); ++r) rows.push_back(pty.Row(r));
+  std::size_t first = 0;
+  while (first < rows.size() && rows[first].rfind("Root 1:", 0) != 0) ++first;
+  ASSERT_LT(first + 100, rows.size()) << pty.Dump();
+  EXPECT_EQ(rows[first - 2], "Calculation of 100th roots of Z =  1");
+  for (int k = 1; k <= 100; ++k) {
+    const std::string& row = rows[first + static_cast<std::size_t>(k) - 1];
+    const std::string label = "Root " + std::to_string(k) + (k < 10 ? ":  " : ": ");
+    ASSERT_EQ(row.rfind(label, 0), 0u) << "root " << k << ": \"" << row << "\"";
+    // Then the sign column: a blank or a minus, and the number right after.
+    ASSERT_GT(row.size(), label.size() + 1) << row;
+    EXPECT_TRUE(row[label.size()] == ' ' || row[label.size()] == '-') << row;
+    EXPECT_NE(row[label.size() + 1], ' ') << row;
+  }
+  EXPECT_EQ(rows[first], "Root 1:   1");
+  EXPECT_EQ(rows[first + 25], "Root 26:  i");
+  EXPECT_EQ(rows[first + 50], "Root 51: -1");
+  EXPECT_EQ(rows[first + 75], "Root 76:  -i");
+}
+
+TEST(Calculation, GermanLocaleTakesAndShowsTheComma) {
+  if (!LocaleAvailable("de_DE.UTF-8")) {
+    GTEST_SKIP() << "locale de_DE.UTF-8 is not installed (localedef -i de_DE -f UTF-8 de_DE.UTF-8)";
+  }
+  Options options;
+  options.environment["LANG"] = "de_DE.UTF-8";
+  PtyScreen pty(options);
+  ASSERT_TRUE(pty.Start()) << pty.Error();
+  AnswerSettings(pty, {});
+  ASSERT_TRUE(Answer(pty, prompt::kRoot, "2"));
+  // The point is no separator here: both components are asked again.
+  ASSERT_TRUE(Answer(pty, prompt::kReal, "2.5"));
+  ASSERT_TRUE(Answer(pty, prompt::kImaginary, "0"));
+  ASSERT_TRUE(pty.WaitForPrompt(prompt::kReal)) << pty.Dump();
+  EXPECT_EQ(pty.Row(pty.CursorRow() - 2), std::string(prompt::kReal) + "2.5");
+  ASSERT_TRUE(pty.SendLine("2,5"));
+  ASSERT_TRUE(Answer(pty, prompt::kImaginary, "-0,5"));
+  ASSERT_TRUE(pty.WaitForPrompt(prompt::kCommand)) << pty.Dump();
+  // The angle of 2.5 - 0.5i is taken between 0 and 2 pi, so root 1 lies
+  // half way round: -1.58894772... + 0.15733683...i.
+  ExpectScreen(pty, ResultRows("Calculation of 2th roots of Z =  2,5 - 0,5i",
+                               {"Root 1: -1,589 + 0,157i", "Root 2:  1,589 - 0,157i"}));
+
+  // The polar display writes its angles with the comma too.
+  ASSERT_TRUE(pty.Send("c"));
+  ASSERT_TRUE(Answer(pty, prompt::kForm, "1"));
+  ASSERT_TRUE(Answer(pty, prompt::kDisplay, "2"));
+  Calculate(pty, "2", "6,25", "0");
+  ExpectScreen(pty, ResultRows("Calculation of 2th roots of Z =  6,25",
+                               {"Root 1:  2,5[cos(0,000) + sin(0,000)i]", "Root 2:  2,5[cos(3,142) + sin(3,142)i]"}));
+}
+
+}  // namespace
+}  // namespace nthroots::screen
