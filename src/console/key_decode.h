@@ -32,10 +32,31 @@ class KeyDecoder {
   /// True when no bytes at all are buffered.
   bool Empty() const;
 
+  /// Bytes buffered and not yet decided.
+  std::size_t Buffered() const { return bytes_.size(); }
+
+  /// Byte 10 from a terminal counts as Enter instead of Ctrl+Enter (inside
+  /// tmux, which sends keypad Enter as byte 10).
+  void SetLineFeedIsEnter(bool on) { line_feed_is_enter_ = on; }
+
+  /// The longest escape sequence kept; a longer one is dropped whole.
+  static constexpr std::size_t kMaxSequence = 64;
+
  private:
+  void Consume(std::size_t count);
+  void Track(const KeyEvent& event);
+  /// Drops the rest of an over-long sequence; false when more of it may come.
+  bool SkipOverlongRest();
+
   InputKind kind_;
   std::deque<std::uint8_t> bytes_;
-  // ... decoder state
+  // An over-long sequence was dropped; its rest is dropped as it arrives.
+  bool skipping_ = false;
+  bool line_feed_is_enter_ = false;
+  // Alt keys held, from the keyboard protocol's modifier-key events: they
+  // tell which Alt a key's Alt bit stands for.
+  bool left_alt_held_ = false;
+  bool right_alt_held_ = false;
 };
 
 }  // namespace nthroots

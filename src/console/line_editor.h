@@ -24,11 +24,19 @@ class LineEditor {
   std::optional<std::string> Feed(std::uint8_t code, std::string& echo);
 
  private:
+  std::string TakeStoredLine();
+  void Type(std::uint8_t byte, std::string& echo);
+  void Backspace(std::string& echo);
+  void Left(std::string& echo);
+  void Right(std::string& echo);
+
   std::array<std::uint8_t, 256> buffer_{};
   std::size_t position_ = 0;
   std::size_t end_ = 0;
   bool extended_next_ = false;
-  // ... leftover bytes behind a returned line
+  // The finished line and what was typed behind its first line end; the
+  // next lines are taken from here before any new typing.
+  std::string stored_;
 };
 
 }  // namespace nthroots

@@ -1,0 +1,120 @@
+#include "console/line_editor.h"
+
+#include <algorithm>
+
+namespace nthroots {
+namespace {
+
+constexpr std::size_t kMaxLine = 254;
+
+// ReadKey's codes that edit instead of being typed.
+constexpr std::uint8_t kExtended = 0;
+constexpr std::uint8_t kBackspace = 8;
+constexpr std::uint8_t kEnter = 13;
+constexpr std::uint8_t kCtrlS = 19;
+constexpr std::uint8_t kCtrlY = 25;
+constexpr std::uint8_t kCtrlZ = 26;
+constexpr std::uint8_t kEsc = 27;
+
+// Extended codes the editor knows.
+constexpr std::uint8_t kHome = 71;
+constexpr std::uint8_t kLeft = 75;
+constexpr std::uint8_t kRight = 77;
+constexpr std::uint8_t kEnd = 79;
+constexpr std::uint8_t kKeypadSlash = 53;
+
+}  // namespace
+
+std::optional<std::string> LineEditor::Start() {
+  position_ = 0;
+  end_ = 0;
+  extended_next_ = false;
+  if (stored_.empty()) return std::nullopt;
+  return TakeStoredLine();
+}
+
+std::string LineEditor::TakeStoredLine() {
+  const auto stop = std::find_if(stored_.begin(), stored_.end(), [](char c) { return c == '\r' || c == '\n'; });
+  std::string line(stored_.begin(), stop);
+  std::size_t used = line.size();
+  if (stop != stored_.end()) {
+    ++used;
+    if (*stop == '\r' && used < stored_.size() && stored_[used] == '\n') ++used;
+  }
+  stored_.erase(0, used);
+  return line;
+}
+
+std::optional<std::string> LineEditor::Feed(std::uint8_t code, std::string& echo) {
+  if (extended_next_) {
+    extended_next_ = false;
+    switch (code) {
+      case kLeft: Left(echo); break;
+      case kHome: while (position_ > 0) Left(echo); break;
+      case kRight: Right(echo); break;
+      case kEnd: while (position_ < end_) Right(echo); break;
+      case kKeypadSlash: Type('/', echo); break;
+      default: break;
+    }
+    return std::nullopt;
+  }
+  switch (code) {
+    case kExtended:
+      extended_next_ = true;
+      break;
+    case kEnter: {
+      echo += "\r\n";
+      buffer_[end_] = 13;
+      buffer_[end_ + 1] = 10;
+      // Text typed behind a line end of its own (Ctrl+Enter) waits for the next line.
+      stored_.assign(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(end_ + 2));
+      position_ = 0;
+      end_ = 0;
+      return TakeStoredLine();
+    }
+    case kBackspace:
+    case kCtrlS:
+      Backspace(echo);
+      break;
+    case kEsc:
+    case kCtrlY:
+      echo.append(buffer_.begin() + static_cast<std::ptrdiff_t>(position_),
+                  buffer_.begin() + static_cast<std::ptrdiff_t>(end_));
+      position_ = end_;
+      while (end_ > 0) Backspace(echo);
+      break;
+    case kCtrlZ:
+      break;
+    default:
+      Type(code, echo);
+      break;
+  }
+  return std::nullopt;
+}
+
+void LineEditor::Type(std::uint8_t byte, std::string& echo) {
+  if (position_ >= kMaxLine) return;
+  buffer_[position_++] = byte;
+  echo.push_back(static_cast<char>(byte));
+  end_ = std::max(end_, position_);
+}
+
+void LineEditor::Backspace(std::string& echo) {
+  if (position_ != end_ || end_ == 0) return;
+  echo += "\b \b";
+  --position_;
+  --end_;
+}
+
+void LineEditor::Left(std::string& echo) {
+  if (position_ == 0) return;
+  --position_;
+  echo.push_back('\b');
+}
+
+void LineEditor::Right(std::string& echo) {
+  if (position_ >= end_) return;
+  echo.push_back(static_cast<char>(buffer_[position_++]));
+}
+
+}  // namespace nthroots
