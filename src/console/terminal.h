@@ -2,6 +2,15 @@
 // The POSIX terminal: raw mode, restore at every end, reads with a timeout,
 // full writes, the window size. The only code that touches termios and file
 // descriptors.
+//
+// Sequences sent to a terminal at start: CSI ?7l (we wrap ourselves),
+// CSI ?1036s CSI ?1036h (xterm: Alt sends ESC), the keyboard protocol query
+// CSI ?u followed by the device attributes query CSI c, and, where the
+// protocol is spoken, its push CSI >15u. At every end: CSI <u (if pushed),
+// CSI ?1036r, CSI ?7h, CSI 0m, CSI ?25h, then the termios settings as found.
+
+#include <string>
+#include <string_view>
 
 #include "console/terminal_io.h"
 
@@ -27,14 +36,36 @@ class PosixTerminal final : public TerminalIo {
   InputKind Input() const override { return input_; }
   bool Colours() const override { return colours_; }
 
+  /// True when the terminal answered the keyboard protocol query and the
+  /// protocol's flags were pushed.
+  bool KeyboardProtocol() const { return keyboard_protocol_; }
+
   /// Idempotent and async-signal-safe: termios as found, auto-wrap on,
   /// colours reset, cursor shown, pushed keyboard modes popped.
   static void Restore();
 
  private:
+  void EnterRawMode();
+  void DetectKeyboardProtocol();
+
   OutputKind output_ = OutputKind::kPlain;
   InputKind input_ = InputKind::kStream;
   bool colours_ = true;
+  bool keyboard_protocol_ = false;
+  int size_fd_ = -1;
+  std::string kept_;  // keys typed while the start-up queries were answered
 };
+
+/// What came in while the start-up queries were out: the key bytes with the
+/// terminal's replies taken out, and which replies were seen.
+struct TerminalReplies {
+  std::string keys;
+  bool protocol = false;    // a keyboard protocol reply before the attributes
+  bool attributes = false;  // the device attributes reply (the last answer)
+  bool cut = false;         // the bytes end inside a reply
+};
+
+/// Splits bytes read after the queries into replies and typed keys. Pure.
+TerminalReplies SplitTerminalReplies(std::string_view bytes);
 
 }  // namespace nthroots

@@ -1,0 +1,337 @@
+#include "console/terminal.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <exception>
+
+namespace nthroots {
+namespace {
+
+constexpr int kIn = 0;
+constexpr int kOut = 1;
+
+// How long the start-up queries may take; a little more when a reply has
+// begun to arrive, so no part of it is left to be read as keys.
+constexpr std::uint64_t kReplyWaitMs = 100;
+constexpr std::uint64_t kCutReplyWaitMs = 200;
+
+constexpr char kStartSequences[] = "\x1b[?7l\x1b[?1036s\x1b[?1036h";
+constexpr char kQueries[] = "\x1b[?u\x1b[c";
+// Disambiguate, event types, alternate keys, all keys as escape codes.
+constexpr char kPushKeyboard[] = "\x1b[>15u";
+constexpr char kPopKeyboard[] = "\x1b[<u";
+constexpr char kEndSequences[] = "\x1b[?1036r\x1b[?7h\x1b[0m\x1b[?25h";
+
+// What Restore gives back. Plain globals: signal handlers read them.
+struct termios g_saved_termios;
+volatile sig_atomic_t g_termios_changed = 0;
+volatile sig_atomic_t g_sequences_sent = 0;
+volatile sig_atomic_t g_keyboard_pushed = 0;
+std::atomic<bool> g_restore_due{false};
+volatile sig_atomic_t g_resized = 0;
+
+constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kSignalCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
+struct sigaction g_previous[kSignalCount];
+bool g_installed[kSignalCount] = {};
+struct sigaction g_previous_winch;
+struct sigaction g_previous_pipe;
+std::terminate_handler g_previous_terminate = nullptr;
+
+// write(2) until done; async-signal-safe. Gives up on any error but EINTR.
+bool WriteFully(int fd, const char* data, std::size_t length) {
+  while (length > 0) {
+    const ssize_t n = write(fd, data, length);
+    if (n > 0) {
+      data += n;
+      length -= static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // Output in non-blocking mode: wait until it takes more.
+      pollfd p{fd, POLLOUT, 0};
+      if (poll(&p, 1, -1) < 0 && errno != EINTR) return false;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+template <std::size_t N>
+bool WriteFully(int fd, const char (&text)[N]) {
+  return WriteFully(fd, text, N - 1);
+}
+
+void OnEndingSignal(int signal_number) {
+  const int saved_errno = errno;
+  PosixTerminal::Restore();
+  // The handler was reset to the default action: the signal, blocked while
+  // we are in here, ends the program as it would have on its own.
+  raise(signal_number);
+  errno = saved_errno;
+}
+
+void OnResize(int) { g_resized = 1; }
+
+void OnExit() { PosixTerminal::Restore(); }
+
+[[noreturn]] void OnTerminate() { std::abort(); }
+
+void InstallHandlers() {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = OnEndingSignal;
+  sigfillset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND;
+  for (int i = 0; i < kSignalCount; ++i) {
+    struct sigaction previous;
+    if (sigaction(kEndingSignals[i], nullptr, &previous) != 0) continue;
+    // A signal ignored by whoever started us (nohup, a background job) stays ignored.
+    if (previous.sa_handler == SIG_IGN) continue;
+    if (sigaction(kEndingSignals[i], &action, &g_previous[i]) == 0) g_installed[i] = true;
+  }
+
+  struct sigaction resize;
+  std::memset(&resize, 0, sizeof resize);
+  resize.sa_handler = OnResize;
+  sigemptyset(&resize.sa_mask);
+  resize.sa_flags = 0;  // no SA_RESTART: our loops retry
+  sigaction(SIGWINCH, &resize, &g_previous_winch);
+
+  // A reader that has gone shows up as EPIPE from write, not as a signal.
+  struct sigaction ignore;
+  std::memset(&ignore, 0, sizeof ignore);
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, &g_previous_pipe);
+
+  g_previous_terminate = std::set_terminate(OnTerminate);
+
+  static bool at_exit_registered = false;
+  if (!at_exit_registered) at_exit_registered = std::atexit(OnExit) == 0;
+}
+
+void RemoveHandlers() {
+  for (int i = 0; i < kSignalCount; ++i) {
+    if (g_installed[i]) sigaction(kEndingSignals[i], &g_previous[i], nullptr);
+    g_installed[i] = false;
+  }
+  sigaction(SIGWINCH, &g_previous_winch, nullptr);
+  sigaction(SIGPIPE, &g_previous_pipe, nullptr);
+  std::set_terminate(g_previous_terminate);
+}
+
+bool IsDumb(const char* term) { return term != nullptr && std::strcmp(term, "dumb") == 0; }
+
+std::uint64_t MonotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
+}
+
+bool IsFinalByte(char c) { return c >= 0x40 && c <= 0x7E; }
+
+}  // namespace
+
+TerminalReplies SplitTerminalReplies(std::string_view bytes) {
+  static constexpr std::string_view kReplyStart = "\x1b[?";
+  TerminalReplies result;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    if (bytes[i] != '\x1b') {
+      result.keys.push_back(bytes[i++]);
+      continue;
+    }
+    const std::string_view rest = bytes.substr(i);
+    if (rest.size() < kReplyStart.size() && kReplyStart.substr(0, rest.size()) == rest) {
+      // ESC or ESC [ at the end: a reply may follow, or it was typed.
+      result.keys.append(rest);
+      result.cut = true;
+      break;
+    }
+    if (rest.substr(0, kReplyStart.size()) != kReplyStart) {
+      result.keys.push_back(bytes[i++]);
+      continue;
+    }
+    std::size_t j = i + kReplyStart.size();
+    while (j < bytes.size() && ((bytes[j] >= '0' && bytes[j] <= '9') || bytes[j] == ';')) ++j;
+    if (j == bytes.size()) {
+      // No key sends CSI ?: this is the start of a reply.
+      result.cut = true;
+      break;
+    }
+    if (!IsFinalByte(bytes[j])) {
+      result.keys.append(bytes.substr(i, j - i));
+      i = j;
+      continue;
+    }
+    if (bytes[j] == 'u') {
+      if (!result.attributes) result.protocol = true;
+    } else if (bytes[j] == 'c') {
+      result.attributes = true;
+    } else {
+      result.keys.append(bytes.substr(i, j + 1 - i));
+    }
+    i = j + 1;
+  }
+  return result;
+}
+
+PosixTerminal::PosixTerminal() {
+  const bool in_tty = isatty(kIn) == 1;
+  const bool out_tty = isatty(kOut) == 1;
+  output_ = out_tty && !IsDumb(std::getenv("TERM")) ? OutputKind::kTerminal : OutputKind::kPlain;
+  input_ = in_tty ? InputKind::kTerminal : InputKind::kStream;
+  const char* no_colour = std::getenv("NO_COLOR");
+  colours_ = no_colour == nullptr || no_colour[0] == '\0';
+  size_fd_ = out_tty ? kOut : (in_tty ? kIn : -1);
+
+  g_termios_changed = 0;
+  g_sequences_sent = 0;
+  g_keyboard_pushed = 0;
+  g_resized = 0;
+  // Handlers first: from here on every end gives the terminal back.
+  InstallHandlers();
+  if (input_ == InputKind::kTerminal) EnterRawMode();
+  if (output_ == OutputKind::kTerminal) {
+    g_sequences_sent = 1;
+    g_restore_due = true;
+    WriteFully(kOut, kStartSequences);
+    if (input_ == InputKind::kTerminal) DetectKeyboardProtocol();
+  }
+}
+
+PosixTerminal::~PosixTerminal() {
+  Restore();
+  RemoveHandlers();
+}
+
+void PosixTerminal::EnterRawMode() {
+  if (tcgetattr(kIn, &g_saved_termios) != 0) return;
+  termios raw = g_saved_termios;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP | INPCK | BRKINT | PARMRK);
+  // ISIG stays for Ctrl+\ (it ends the program); Ctrl+C and Ctrl+Z become keys.
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+  // The writer places every byte itself on a terminal; plain text keeps the
+  // terminal's own line ends ("\n" as CR LF on TERM=dumb).
+  if (output_ == OutputKind::kTerminal) raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  raw.c_cc[VINTR] = _POSIX_VDISABLE;
+  raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+  g_termios_changed = 1;
+  g_restore_due = true;
+  while (tcsetattr(kIn, TCSANOW, &raw) != 0 && errno == EINTR) {
+  }
+}
+
+void PosixTerminal::DetectKeyboardProtocol() {
+  if (!WriteFully(kOut, kQueries)) return;
+  const std::uint64_t start = NowMs();
+  std::string got;
+  TerminalReplies replies;
+  for (;;) {
+    replies = SplitTerminalReplies(got);
+    if (replies.attributes) break;  // the last answer: nothing more to wait for
+    const std::uint64_t now = NowMs();
+    const std::uint64_t limit = start + (replies.cut ? kCutReplyWaitMs : kReplyWaitMs);
+    if (now >= limit) break;
+    pollfd p{kIn, POLLIN, 0};
+    const int ready = poll(&p, 1, static_cast<int>(limit - now));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    char buffer[256];
+    const ssize_t n = read(kIn, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) break;
+    got.append(buffer, static_cast<std::size_t>(n));
+  }
+  kept_ = std::move(replies.keys);
+  if (replies.protocol) {
+    g_keyboard_pushed = 1;
+    keyboard_protocol_ = WriteFully(kOut, kPushKeyboard);
+  }
+}
+
+void PosixTerminal::Restore() {
+  if (!g_restore_due.exchange(false)) return;
+  if (g_sequences_sent) {
+    if (g_keyboard_pushed) WriteFully(kOut, kPopKeyboard);
+    WriteFully(kOut, kEndSequences);
+  }
+  // TCSAFLUSH: replies and key reports still on their way do not reach the shell.
+  if (g_termios_changed) {
+    while (tcsetattr(kIn, TCSAFLUSH, &g_saved_termios) != 0 && errno == EINTR) {
+    }
+  }
+}
+
+TerminalIo::ReadStatus PosixTerminal::Read(std::uint8_t* buffer, std::size_t capacity, std::size_t* count,
+                                           int timeout_ms) {
+  *count = 0;
+  if (capacity == 0) return ReadStatus::kTimeout;
+  if (!kept_.empty()) {
+    const std::size_t n = kept_.size() < capacity ? kept_.size() : capacity;
+    std::memcpy(buffer, kept_.data(), n);
+    kept_.erase(0, n);
+    *count = n;
+    return ReadStatus::kData;
+  }
+  const std::uint64_t deadline = timeout_ms >= 0 ? NowMs() + static_cast<std::uint64_t>(timeout_ms) : 0;
+  for (;;) {
+    int wait = -1;
+    if (timeout_ms >= 0) {
+      const std::uint64_t now = NowMs();
+      wait = now >= deadline ? 0 : static_cast<int>(deadline - now);
+    }
+    pollfd p{kIn, POLLIN, 0};
+    const int ready = poll(&p, 1, wait);
+    if (ready < 0) {
+      // A signal (a resize) does not end the wait; the time left still counts.
+      if (errno == EINTR || errno == EAGAIN) continue;
+      return ReadStatus::kEnd;
+    }
+    if (ready == 0) return ReadStatus::kTimeout;
+    const ssize_t n = read(kIn, buffer, capacity);
+    if (n > 0) {
+      *count = static_cast<std::size_t>(n);
+      return ReadStatus::kData;
+    }
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    return ReadStatus::kEnd;  // end of the input, or it cannot be read (EIO: the terminal has gone)
+  }
+}
+
+bool PosixTerminal::Write(const char* data, std::size_t length) { return WriteFully(kOut, data, length); }
+
+WindowSize PosixTerminal::Size() {
+  WindowSize size;  // 80 x 24 when the terminal does not say
+  winsize ws{};
+  if (size_fd_ >= 0 && ioctl(size_fd_, TIOCGWINSZ, &ws) == 0) {
+    if (ws.ws_col > 0) size.columns = ws.ws_col;
+    if (ws.ws_row > 0) size.rows = ws.ws_row;
+  }
+  return size;
+}
+
+bool PosixTerminal::TakeResized() {
+  if (g_resized == 0) return false;
+  g_resized = 0;
+  return true;
+}
+
+std::uint64_t PosixTerminal::NowMs() { return MonotonicMs(); }
+
+}  // namespace nthroots

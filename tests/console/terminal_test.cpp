@@ -1,0 +1,594 @@
+// The POSIX terminal in a child process whose standard input and output are a
+// pseudo-terminal (or pipes); the test plays the terminal on the master side.
+
+#include "console/terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace nthroots {
+namespace {
+
+constexpr char kStart[] = "\x1b[?7l\x1b[?1036s\x1b[?1036h\x1b[?u\x1b[c";
+constexpr char kEnd[] = "\x1b[?1036r\x1b[?7h\x1b[0m\x1b[?25h";
+constexpr char kDa1[] = "\x1b[?1;2c";
+
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+struct Pty {
+  Pty() {
+    winsize ws{};
+    ws.ws_col = 80;
+    ws.ws_row = 24;
+    if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) master = slave = -1;
+  }
+  ~Pty() {
+    if (master >= 0) close(master);
+    if (slave >= 0) close(slave);
+  }
+  termios Settings() const {
+    termios t{};
+    tcgetattr(slave, &t);
+    return t;
+  }
+  void Resize(int columns, int rows) const {
+    winsize ws{};
+    ws.ws_col = static_cast<unsigned short>(columns);
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ioctl(master, TIOCSWINSZ, &ws);
+  }
+  int master = -1;
+  int slave = -1;
+};
+
+bool SameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 && cfgetispeed(&a) == cfgetispeed(&b) &&
+         cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+// The terminal's side: what the program wrote, and typing.
+class Peer {
+ public:
+  explicit Peer(int fd) : fd_(fd) {}
+
+  // Reads what is there, waiting at most ms for the first byte.
+  void Pump(int ms) {
+    pollfd p{fd_, POLLIN, 0};
+    while (poll(&p, 1, ms) > 0) {
+      char buffer[4096];
+      const ssize_t n = read(fd_, buffer, sizeof buffer);
+      if (n <= 0) return;
+      seen.append(buffer, static_cast<std::size_t>(n));
+      ms = 0;
+    }
+  }
+
+  bool WaitFor(std::string_view text, std::size_t from = 0, int timeout_ms = 5000) {
+    for (int waited = 0; waited < timeout_ms; waited += 10) {
+      if (seen.find(text, from) != std::string::npos) return true;
+      Pump(10);
+    }
+    return seen.find(text, from) != std::string::npos;
+  }
+
+  void Type(std::string_view bytes) const {
+    if (write(fd_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) ADD_FAILURE() << "type";
+  }
+
+  std::string seen;
+
+ private:
+  int fd_;
+};
+
+struct ChildSetup {
+  int in = -1;
+  int out = -1;
+  int controlling_tty = -1;  // made the child's controlling terminal
+  const char* term = "xterm";
+  const char* no_color = nullptr;
+};
+
+pid_t StartChild(const ChildSetup& setup, const std::function<int()>& body) {
+  std::fflush(nullptr);  // the child's exit() must not repeat our buffered output
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  rlimit no_core{0, 0};
+  setrlimit(RLIMIT_CORE, &no_core);
+  if (setup.controlling_tty >= 0) {
+    setsid();
+    ioctl(setup.controlling_tty, TIOCSCTTY, 0);
+  }
+  if (setup.in >= 0) dup2(setup.in, 0);
+  if (setup.out >= 0) {
+    dup2(setup.out, 1);
+  } else {
+    close(1);
+  }
+  for (int fd = 3; fd < 256; ++fd) close(fd);
+  if (setup.term != nullptr) {
+    setenv("TERM", setup.term, 1);
+  } else {
+    unsetenv("TERM");
+  }
+  if (setup.no_color != nullptr) {
+    setenv("NO_COLOR", setup.no_color, 1);
+  } else {
+    unsetenv("NO_COLOR");
+  }
+  _exit(body());
+}
+
+// Waits for the child's end, reading its output meanwhile so it never blocks.
+int WaitChild(pid_t pid, Peer* peer) {
+  for (int waited = 0; waited < 10000; waited += 5) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      if (peer != nullptr) peer->Pump(0);
+      return status;
+    }
+    if (peer != nullptr) {
+      peer->Pump(5);
+    } else {
+      SleepMs(5);
+    }
+  }
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ADD_FAILURE() << "the child did not end";
+  return status;
+}
+
+ChildSetup OnPty(const Pty& pty) { return ChildSetup{pty.slave, pty.slave, pty.slave, "xterm", nullptr}; }
+
+// Blocks until the input ends or one byte arrives.
+int ReadOneKey(PosixTerminal& t) {
+  std::uint8_t byte = 0;
+  std::size_t n = 0;
+  return t.Read(&byte, 1, &n, -1) == TerminalIo::ReadStatus::kData ? 0 : 3;
+}
+
+TEST(TerminalReplies, RepliesAreTakenOutAndKeysKept) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string keys;
+    bool protocol, attributes, cut;
+  };
+  const Case cases[] = {
+      {"nothing", "", "", false, false, false},
+      {"keys only", "12\r", "12\r", false, false, false},
+      {"protocol then attributes", "\x1b[?0u\x1b[?62;c", "", true, true, false},
+      {"attributes alone", "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", "", false, true, false},
+      {"protocol reply after attributes does not count", "\x1b[?62;c\x1b[?0u", "", false, true, false},
+      {"keys between and around", "a\x1b[?0ub\x1b[?62;cc", "abc", true, true, false},
+      {"key sequences stay", "\x1b[A\x1bOP\x1b[1;5D\x1b[?1;2c", "\x1b[A\x1bOP\x1b[1;5D", false, true, false},
+      {"Esc before a reply", "\x1b\x1b[?0u", "\x1b", true, false, false},
+      {"cut inside a reply is dropped", "x\x1b[?62;", "x", false, false, true},
+      {"cut after CSI ?", "\x1b[?", "", false, false, true},
+      {"Esc at the end may be typed", "x\x1b", "x\x1b", false, false, true},
+      {"ESC [ at the end may be typed", "\x1b[", "\x1b[", false, false, true},
+      {"other CSI ? sequences are not replies", "\x1b[?25h", "\x1b[?25h", false, false, false},
+      {"a stray byte ends a would-be reply", "\x1b[?1\x05", "\x1b[?1\x05", false, false, false},
+  };
+  for (const Case& c : cases) {
+    const TerminalReplies r = SplitTerminalReplies(c.bytes);
+    EXPECT_EQ(r.keys, c.keys) << c.name;
+    EXPECT_EQ(r.protocol, c.protocol) << c.name;
+    EXPECT_EQ(r.attributes, c.attributes) << c.name;
+    EXPECT_EQ(r.cut, c.cut) << c.name;
+  }
+}
+
+TEST(TerminalRawMode, FlagsWhileRunningAndExactSettingsAfterwards) {
+  Pty pty;
+  ASSERT_GE(pty.master, 0);
+  const termios before = pty.Settings();
+  Peer peer(pty.master);
+  const pid_t pid = StartChild(OnPty(pty), [] {
+    PosixTerminal t;
+    if (t.Output() != OutputKind::kTerminal || t.Input() != InputKind::kTerminal || !t.Colours()) return 2;
+    if (t.Size().columns != 80 || t.Size().rows != 24) return 4;
+    t.Write("READY", 5);
+    return ReadOneKey(t);
+  });
+  ASSERT_TRUE(peer.WaitFor("\x1b[c"));
+  peer.Type(kDa1);
+  ASSERT_TRUE(peer.WaitFor("READY"));
+  const termios raw = pty.Settings();
+  for (tcflag_t flag : {IXON, IXOFF, ICRNL, INLCR, IGNCR, ISTRIP, INPCK, BRKINT, PARMRK}) {
+    EXPECT_EQ(raw.c_iflag & flag, 0u) << "input flag " << flag;
+  }
+  for (tcflag_t flag : {ICANON, ECHO, ECHONL, IEXTEN}) EXPECT_EQ(raw.c_lflag & flag, 0u) << "local flag " << flag;
+  EXPECT_NE(raw.c_lflag & ISIG, 0u);
+  EXPECT_EQ(raw.c_oflag & OPOST, 0u);
+  EXPECT_EQ(raw.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(raw.c_cflag & PARENB, 0u);
+  EXPECT_EQ(raw.c_cc[VMIN], 1);
+  EXPECT_EQ(raw.c_cc[VTIME], 0);
+  EXPECT_EQ(raw.c_cc[VINTR], _POSIX_VDISABLE);
+  EXPECT_EQ(raw.c_cc[VSUSP], _POSIX_VDISABLE);
+  EXPECT_EQ(raw.c_cc[VQUIT], before.c_cc[VQUIT]);
+  peer.Type("q");
+  const int status = WaitChild(pid, &peer);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(SameSettings(pty.Settings(), before));
+  EXPECT_EQ(peer.seen, std::string(kStart) + "READY" + kEnd);
+}
+
+TEST(TerminalRawMode, ControlKeysArriveAsBytes) {
+  Pty pty;
+  const termios before = pty.Settings();
+  Peer peer(pty.master);
+  // Ctrl+C, Ctrl+Z, Ctrl+Q, Ctrl+S, Ctrl+V, Ctrl+D, Enter, Ctrl+J, Ctrl+O.
+  static const std::string kKeys = "\x03\x1a\x11\x13\x16\x04\r\n\x0f";
+  const pid_t pid = StartChild(OnPty(pty), [] {
+    PosixTerminal t;
+    t.Write("READY", 5);
+    std::string got;
+    std::uint8_t buffer[64];
+    std::size_t n = 0;
+    while (got.size() < kKeys.size() && t.Read(buffer, sizeof buffer, &n, 3000) == TerminalIo::ReadStatus::kData) {
+      got.append(reinterpret_cast<const char*>(buffer), n);
+    }
+    return got == kKeys ? 0 : 1;
+  });
+  ASSERT_TRUE(peer.WaitFor("\x1b[c"));
+  peer.Type(kDa1);
+  ASSERT_TRUE(peer.WaitFor("READY"));
+  peer.Type(kKeys);
+  const int status = WaitChild(pid, &peer);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(SameSettings(pty.Settings(), before));
+}
+
+enum class Trigger { kKill, kType, kInside };
+
+TEST(TerminalRestore, EveryEndGivesTheTerminalBack) {
+  struct Case {
+    const char* name;
+    Trigger trigger;
+    int signal;            // sent, or expected as the end; 0: a normal exit
+    std::function<void()> inside;
+  };
+  const Case cases[] = {
+      {"SIGTERM", Trigger::kKill, SIGTERM, nullptr},
+      {"SIGHUP", Trigger::kKill, SIGHUP, nullptr},
+      {"SIGINT from another process", Trigger::kKill, SIGINT, nullptr},
+      {"SIGQUIT", Trigger::kKill, SIGQUIT, nullptr},
+      {"Ctrl+\\ typed", Trigger::kType, SIGQUIT, nullptr},
+      {"SIGSEGV inside", Trigger::kInside, SIGSEGV, [] { raise(SIGSEGV); }},
+      {"SIGBUS inside", Trigger::kInside, SIGBUS, [] { raise(SIGBUS); }},
+      {"SIGFPE inside", Trigger::kInside, SIGFPE, [] { raise(SIGFPE); }},
+      {"SIGILL inside", Trigger::kInside, SIGILL, [] { raise(SIGILL); }},
+      {"abort", Trigger::kInside, SIGABRT, [] { std::abort(); }},
+      {"terminate", Trigger::kInside, SIGABRT, [] { std::terminate(); }},
+      {"exit without the destructor", Trigger::kInside, 0, [] { std::exit(0); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pty pty;
+    const termios before = pty.Settings();
+    Peer peer(pty.master);
+    const pid_t pid = StartChild(OnPty(pty), [&c] {
+      PosixTerminal t;
+      t.Write("READY", 5);
+      if (c.inside) c.inside();
+      return ReadOneKey(t) + 10;
+    });
+    ASSERT_TRUE(peer.WaitFor("\x1b[c"));
+    peer.Type(kDa1);
+    ASSERT_TRUE(peer.WaitFor("READY"));
+    if (c.trigger == Trigger::kKill) kill(pid, c.signal);
+    if (c.trigger == Trigger::kType) peer.Type("\x1c");
+    const int status = WaitChild(pid, &peer);
+    if (c.signal == 0) {
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+      EXPECT_EQ(WTERMSIG(status), c.signal);
+    }
+    EXPECT_TRUE(SameSettings(pty.Settings(), before));
+    EXPECT_EQ(peer.seen, std::string(kStart) + "READY" + kEnd);
+  }
+}
+
+TEST(TerminalRestore, IgnoredSignalStaysIgnored) {
+  Pty pty;
+  Peer peer(pty.master);
+  const pid_t pid = StartChild(OnPty(pty), [] {
+    signal(SIGHUP, SIG_IGN);  // as under nohup
+    PosixTerminal t;
+    t.Write("READY", 5);
+    return ReadOneKey(t);
+  });
+  ASSERT_TRUE(peer.WaitFor("\x1b[c"));
+  peer.Type(kDa1);
+  ASSERT_TRUE(peer.WaitFor("READY"));
+  kill(pid, SIGHUP);
+  SleepMs(50);
+  peer.Type("x");
+  const int status = WaitChild(pid, &peer);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(TerminalKeyboardProtocol, DetectedPushedAndPoppedKeysKept) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> replies;  // written one by one after the query
+    bool pushed;
+    std::string keys;
+  };
+  const Case cases[] = {
+      {"speaks the protocol", {"\x1b[?0u\x1b[?62;c"}, true, ""},
+      {"does not", {kDa1}, false, ""},
+      {"keys typed between the replies", {"a\x1b[?0ub\x1b[?62;cc"}, true, "abc"},
+      {"an arrow key typed meanwhile", {"\x1b[A\x1b[?1;2c"}, false, "\x1b[A"},
+      {"replies split over writes", {"\x1b[?0", "u\x1b[?6", "2;c"}, true, ""},
+      {"protocol reply after the attributes", {"\x1b[?62;c\x1b[?0u"}, false, ""},
+      {"no answer at all", {}, false, ""},
+      {"only the protocol answers", {"\x1b[?0u"}, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pty pty;
+    const termios before = pty.Settings();
+    Peer peer(pty.master);
+    const pid_t pid = StartChild(OnPty(pty), [] {
+      PosixTerminal t;
+      std::string keys;
+      std::uint8_t buffer[64];
+      std::size_t n = 0;
+      while (t.Read(buffer, sizeof buffer, &n, 300) == TerminalIo::ReadStatus::kData) {
+        keys.append(reinterpret_cast<const char*>(buffer), n);
+      }
+      const std::string report = "<<" + keys + ">>" + (t.KeyboardProtocol() ? "P" : "N");
+      t.Write(report.data(), report.size());
+      return 0;
+    });
+    ASSERT_TRUE(peer.WaitFor("\x1b[c"));
+    for (const std::string& reply : c.replies) {
+      peer.Type(reply);
+      SleepMs(15);
+    }
+    const int status = WaitChild(pid, &peer);
+    ASSERT_TRUE(WIFEXITED(status));
+    const std::string push = "\x1b[>15u";
+    const std::string report = "<<" + c.keys + ">>" + (c.pushed ? "P" : "N");
+    EXPECT_EQ(peer.seen, std::string(kStart) + (c.pushed ? push : "") + report + (c.pushed ? "\x1b[<u" : "") + kEnd);
+    EXPECT_TRUE(SameSettings(pty.Settings(), before));
+  }
+}
+
+TEST(TerminalIo, ReadWaitsOutResizesAndTheNewSizeIsSeen) {
+  Pty pty;
+  Peer peer(pty.master);
+  const pid_t pid = StartChild(OnPty(pty), [] {
+    PosixTerminal t;
+    std::uint8_t byte = 0;
+    std::size_t n = 0;
+    if (t.Read(&byte, 1, &n, 30) != TerminalIo::ReadStatus::kTimeout || n != 0) return 1;
+    if (t.TakeResized()) return 2;
+    t.Write("A", 1);
+    // Resizes arrive while this waits without limit: it keeps waiting.
+    if (t.Read(&byte, 1, &n, -1) != TerminalIo::ReadStatus::kData || n != 1 || byte != 'z') return 3;
+    if (!t.TakeResized()) return 4;
+    if (t.TakeResized()) return 5;
+    const WindowSize size = t.Size();
+    if (size.columns != 100 || size.rows != 30) return 6;
+    return 0;
+  });
+  ASSERT_TRUE(peer.WaitFor("\x1b[c"));
+  peer.Type(kDa1);
+  ASSERT_TRUE(peer.WaitFor("A"));
+  for (int i = 0; i < 5; ++i) {
+    SleepMs(20);
+    pty.Resize(90 + 2 * i, 30);
+  }
+  pty.Resize(100, 30);
+  SleepMs(20);
+  peer.Type("z");
+  const int status = WaitChild(pid, &peer);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(TerminalIo, ZeroSizeFallsBackTo80By24) {
+  Pty pty;
+  pty.Resize(0, 0);
+  Peer peer(pty.master);
+  const pid_t pid = StartChild(OnPty(pty), [] {
+    PosixTerminal t;
+    const WindowSize size = t.Size();
+    return size.columns == 80 && size.rows == 24 ? 0 : 1;
+  });
+  ASSERT_TRUE(peer.WaitFor("\x1b[c"));
+  peer.Type(kDa1);
+  const int status = WaitChild(pid, &peer);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The terminal reads slowly and is resized all the time, so the writer sees
+// short writes and interrupted ones: every byte must still arrive, in order.
+TEST(TerminalIo, WriteLosesNoByteThroughShortAndInterruptedWrites) {
+  Pty pty;
+  Peer peer(pty.master);
+  static const std::string kPayload = [] {
+    std::string s;
+    for (int i = 0; i < (1 << 20); ++i) s.push_back(static_cast<char>('a' + i % 26));
+    return s;
+  }();
+  const pid_t pid = StartChild(OnPty(pty), [] {
+    PosixTerminal t;
+    const bool ok = t.Write("BEGIN", 5) && t.Write(kPayload.data(), kPayload.size()) && t.Write("END", 3);
+    return ok ? 0 : 1;
+  });
+  ASSERT_TRUE(peer.WaitFor("\x1b[c"));
+  peer.Type(kDa1);
+  for (int i = 0; i < 20000; ++i) {
+    char buffer[512];
+    const ssize_t n = read(pty.master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    const std::size_t from = peer.seen.size() < 3 ? 0 : peer.seen.size() - 3;
+    peer.seen.append(buffer, static_cast<std::size_t>(n));
+    if (peer.seen.find("END", from) != std::string::npos) break;
+    if (i % 8 == 0) pty.Resize(80 + i % 2, 24);
+  }
+  const int status = WaitChild(pid, &peer);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::size_t begin = peer.seen.find("BEGIN");
+  ASSERT_NE(begin, std::string::npos);
+  EXPECT_TRUE(peer.seen.compare(begin + 5, kPayload.size(), kPayload) == 0);
+  EXPECT_EQ(peer.seen.substr(begin + 5 + kPayload.size(), 3), "END");
+}
+
+TEST(TerminalIo, PipesDumbTerminalsAndNoColour) {
+  struct Case {
+    const char* name;
+    bool input_tty, output_tty;
+    const char* term;
+    const char* no_color;
+    InputKind input;
+    OutputKind output;
+    bool colours;
+  };
+  const Case cases[] = {
+      {"pipes both ways", false, false, "xterm", nullptr, InputKind::kStream, OutputKind::kPlain, true},
+      {"output to a pipe", true, false, "xterm", nullptr, InputKind::kTerminal, OutputKind::kPlain, true},
+      {"input from a pipe", false, true, "xterm", nullptr, InputKind::kStream, OutputKind::kTerminal, true},
+      {"TERM=dumb", true, true, "dumb", nullptr, InputKind::kTerminal, OutputKind::kPlain, true},
+      {"no TERM at all", true, true, nullptr, nullptr, InputKind::kTerminal, OutputKind::kTerminal, true},
+      {"NO_COLOR set", true, true, "xterm", "1", InputKind::kTerminal, OutputKind::kTerminal, false},
+      {"NO_COLOR empty", true, true, "xterm", "", InputKind::kTerminal, OutputKind::kTerminal, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pty pty;
+    const termios before = pty.Settings();
+    int in_pipe[2];
+    int out_pipe[2];
+    ASSERT_EQ(pipe(in_pipe), 0);
+    ASSERT_EQ(pipe(out_pipe), 0);
+    ChildSetup setup{c.input_tty ? pty.slave : in_pipe[0], c.output_tty ? pty.slave : out_pipe[1], pty.slave, c.term,
+                     c.no_color};
+    const Case* expected = &c;
+    const pid_t pid = StartChild(setup, [expected] {
+      PosixTerminal t;
+      if (t.Input() != expected->input) return 1;
+      if (t.Output() != expected->output) return 2;
+      if (t.Colours() != expected->colours) return 3;
+      t.Write("R", 1);
+      std::string got;
+      std::uint8_t buffer[64];
+      std::size_t n = 0;
+      TerminalIo::ReadStatus status;
+      while ((status = t.Read(buffer, sizeof buffer, &n, 2000)) == TerminalIo::ReadStatus::kData) {
+        got.append(reinterpret_cast<const char*>(buffer), n);
+        if (got.find('.') != std::string::npos) break;
+      }
+      if (got != "keys.") return 4;
+      t.Write("out\n", 4);
+      return 0;
+    });
+    close(in_pipe[0]);
+    close(out_pipe[1]);
+    Peer peer(pty.master);
+    Peer pipe_peer(out_pipe[0]);
+    if (c.input_tty && c.output == OutputKind::kTerminal) {
+      ASSERT_TRUE(peer.WaitFor("\x1b[c"));
+      peer.Type(kDa1);
+    }
+    // Typed only once raw mode is on, or the terminal would echo it.
+    ASSERT_TRUE((c.output_tty ? peer : pipe_peer).WaitFor("R"));
+    if (c.input_tty) {
+      peer.Type("keys.");
+    } else {
+      ASSERT_EQ(write(in_pipe[1], "keys.", 5), 5);
+    }
+    close(in_pipe[1]);
+    const int status = WaitChild(pid, &peer);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    pipe_peer.Pump(100);
+    close(out_pipe[0]);
+    // Plain output never gets an escape sequence; a dumb terminal keeps its line ends.
+    if (c.output == OutputKind::kPlain) {
+      EXPECT_EQ(c.output_tty ? peer.seen : pipe_peer.seen, c.output_tty ? "Rout\r\n" : "Rout\n");
+    } else if (c.input_tty) {
+      EXPECT_EQ(peer.seen, std::string(kStart) + "Rout\n" + kEnd);
+    } else {
+      EXPECT_EQ(peer.seen, std::string("\x1b[?7l\x1b[?1036s\x1b[?1036h") + "Rout\r\n" + kEnd);
+    }
+    EXPECT_TRUE(SameSettings(pty.Settings(), before));
+  }
+}
+
+TEST(TerminalIo, EndOfPipedInput) {
+  int in_pipe[2];
+  ASSERT_EQ(pipe(in_pipe), 0);
+  const pid_t pid = StartChild(ChildSetup{in_pipe[0], -1, -1, "xterm", nullptr}, [] {
+    PosixTerminal t;
+    std::uint8_t buffer[8];
+    std::size_t n = 0;
+    if (t.Read(buffer, sizeof buffer, &n, -1) != TerminalIo::ReadStatus::kData || n != 2) return 1;
+    if (t.Read(buffer, sizeof buffer, &n, -1) != TerminalIo::ReadStatus::kEnd || n != 0) return 2;
+    if (t.Read(buffer, sizeof buffer, &n, 10) != TerminalIo::ReadStatus::kEnd) return 3;
+    return 0;
+  });
+  close(in_pipe[0]);
+  ASSERT_EQ(write(in_pipe[1], "1\n", 2), 2);
+  close(in_pipe[1]);
+  const int status = WaitChild(pid, nullptr);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(TerminalIo, OutputGoneIsAFalseWriteNotADeath) {
+  struct Case {
+    const char* name;
+    bool closed;  // standard output closed, or a pipe whose reader has gone
+  };
+  for (const Case& c : {Case{"reader gone", false}, Case{"output closed", true}}) {
+    SCOPED_TRACE(c.name);
+    int out_pipe[2];
+    ASSERT_EQ(pipe(out_pipe), 0);
+    close(out_pipe[0]);
+    const pid_t pid = StartChild(ChildSetup{-1, c.closed ? -1 : out_pipe[1], -1, "xterm", nullptr}, [] {
+      PosixTerminal t;
+      return t.Write("x", 1) ? 1 : 0;
+    });
+    close(out_pipe[1]);
+    const int status = WaitChild(pid, nullptr);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+}
+
+}  // namespace
+}  // namespace nthroots
