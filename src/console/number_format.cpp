@@ -1,1 +1,461 @@
 #include "console/number_format.h"
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <system_error>
+
+#include "console/locale_separators.h"
+
+namespace nthroots {
+namespace {
+
+__extension__ typedef unsigned __int128 U128;
+
+constexpr std::uint64_t kPow10[20] = {1ULL,
+                                      10ULL,
+                                      100ULL,
+                                      1000ULL,
+                                      10000ULL,
+                                      100000ULL,
+                                      1000000ULL,
+                                      10000000ULL,
+                                      100000000ULL,
+                                      1000000000ULL,
+                                      10000000000ULL,
+                                      100000000000ULL,
+                                      1000000000000ULL,
+                                      10000000000000ULL,
+                                      100000000000000ULL,
+                                      1000000000000000ULL,
+                                      10000000000000000ULL,
+                                      100000000000000000ULL,
+                                      1000000000000000000ULL,
+                                      10000000000000000000ULL};
+
+// Exact powers of five up to the largest that fits 128 bits.
+constexpr int kMaxPow5 = 55;
+struct Pow5Table {
+  U128 value[kMaxPow5 + 1];
+};
+constexpr Pow5Table MakePow5() {
+  Pow5Table t{};
+  U128 v = 1;
+  for (int i = 0; i <= kMaxPow5; ++i) {
+    t.value[i] = v;
+    v *= 5;
+  }
+  return t;
+}
+constexpr Pow5Table kPow5 = MakePow5();
+
+constexpr U128 Pow10Wide(int p) {
+  U128 v = 1;
+  for (int i = 0; i < p; ++i) v *= 10;
+  return v;
+}
+
+// The working form of a finite value: the digit string D as an integer of
+// exactly n digits (d1 nonzero; n = 0 is the empty string) and the decimal
+// exponent E, so that |x| is about 0.d1d2...dn times ten to the E.
+struct Digits {
+  std::uint64_t d = 0;
+  int n = 0;
+  int e = 1;
+};
+
+// The first 18 significant digits of |x| (10^17 <= lead < 10^18), E, and
+// whether any nonzero digit follows them in the exact expansion.
+using Leading18 = detail::LeadingDigits;
+
+int DigitCount(std::uint64_t v) {
+  int n = 1;
+  while (n < 20 && v >= kPow10[n]) ++n;
+  return n;
+}
+
+// Exact integer path: x = m * 2^e2 scaled by 10^q into an 18- or 19-digit
+// integer with 128/192-bit products. False when the value lies outside the
+// range it handles (below about 1e-38 or from 2^128 up).
+bool ScaledLeading(std::uint64_t m, int e2, Leading18& out) {
+  const int t = 63 - std::countl_zero(m) + e2;  // floor(log2 |x|)
+  // floor(t * log10(2)) for the |t| that doubles reach.
+  const int e_est = ((t * 78913) >> 18) + 1;
+  const int q = 18 - e_est;
+  std::uint64_t n = 0;
+  bool sticky = false;
+  if (q >= 0) {
+    if (q > kMaxPow5) return false;
+    // x * 10^q = m * 5^q * 2^(e2 + q), the product exact in 192 bits.
+    const U128 p5 = kPow5.value[q];
+    const U128 a = static_cast<U128>(m) * static_cast<std::uint64_t>(p5);
+    const U128 b = static_cast<U128>(m) * static_cast<std::uint64_t>(p5 >> 64);
+    const std::uint64_t p0 = static_cast<std::uint64_t>(a);
+    const U128 mid = (a >> 64) + b;  // bits 64..191 of the product
+    const int sh = e2 + q;
+    if (sh >= 0) {
+      n = p0 << sh;  // the result has at most 19 digits, so mid is zero here
+    } else {
+      const int s = -sh;
+      if (s < 64) {
+        n = static_cast<std::uint64_t>((mid << (64 - s)) | (p0 >> s));
+        sticky = (p0 & ((std::uint64_t{1} << s) - 1)) != 0;
+      } else if (s < 192) {
+        const int s2 = s - 64;
+        n = static_cast<std::uint64_t>(mid >> s2);
+        sticky = p0 != 0 || (s2 > 0 && (mid & ((static_cast<U128>(1) << s2) - 1)) != 0);
+      } else {
+        return false;
+      }
+    }
+  } else {
+    // At least 2^60, so an integer: m * 2^e2 divided by 10^-q.
+    if (t >= 128 || -q > 38) return false;
+    const U128 v = static_cast<U128>(m) << e2;
+    const U128 div = Pow10Wide(-q);
+    n = static_cast<std::uint64_t>(v / div);
+    sticky = (v % div) != 0;
+  }
+  int e = e_est;
+  if (n >= kPow10[18]) {
+    sticky = sticky || (n % 10) != 0;
+    n /= 10;
+    ++e;
+  }
+  out = Leading18{n, e, sticky};
+  return true;
+}
+
+// Exact slow path: the whole decimal expansion (a double has at most 767
+// significant digits) and the first 18 digits read from it.
+Leading18 LeadingDigitsSlow(double ax) {
+  char buf[800];
+  const auto res = std::to_chars(buf, buf + sizeof buf, ax, std::chars_format::scientific, 780);
+  const char* p = buf;
+  const char* end = res.ptr;
+  std::uint64_t lead = 0;
+  int got = 0;
+  bool sticky = false;
+  for (; p < end && *p != 'e'; ++p) {
+    if (*p < '0' || *p > '9') continue;
+    if (got < 18) {
+      lead = lead * 10 + static_cast<unsigned>(*p - '0');
+      ++got;
+    } else if (*p != '0') {
+      sticky = true;
+    }
+  }
+  int exp = 0;
+  bool neg = false;
+  if (p < end) ++p;  // 'e'
+  if (p < end && (*p == '-' || *p == '+')) neg = *p++ == '-';
+  for (; p < end; ++p) exp = exp * 10 + (*p - '0');
+  return Leading18{lead, (neg ? -exp : exp) + 1, sticky};
+}
+
+// The digit string: the exact expansion when it has at most 17 significant
+// digits, otherwise the expansion rounded to 17 digits ties-to-even; a carry
+// leaves no zeros behind (D ends with the digit that took it).
+Digits ExactDigits(double ax) {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(ax);
+  const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+  std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
+  int e2 = -1074;
+  if (biased != 0) {
+    m |= std::uint64_t{1} << 52;
+    e2 = biased - 1075;
+  }
+  Leading18 l{};
+  if (!ScaledLeading(m, e2, l)) l = LeadingDigitsSlow(ax);
+
+  Digits out;
+  out.e = l.e;
+  std::uint64_t hi = l.lead / 10;
+  const unsigned r = static_cast<unsigned>(l.lead % 10);
+  if (r == 0 && !l.sticky) {
+    // At most 17 significant digits: D is the expansion itself.
+    int n = 17;
+    while (hi % 10 == 0) {
+      hi /= 10;
+      --n;
+    }
+    out.d = hi;
+    out.n = n;
+  } else if (r > 5 || (r == 5 && (l.sticky || (hi & 1) != 0))) {
+    ++hi;
+    if (hi == kPow10[17]) {
+      out.d = 1;
+      out.n = 1;
+      ++out.e;
+    } else {
+      int n = 17;
+      while (hi % 10 == 0) {
+        hi /= 10;
+        --n;
+      }
+      out.d = hi;
+      out.n = n;
+    }
+  } else {
+    out.d = hi;
+    out.n = 17;
+  }
+  return out;
+}
+
+// R(k) in half-up mode on D (0 <= k < n). A dropped 4 counts as 9 when at
+// least three digits follow it, all 9 up to the last-but-one, which is 8 or
+// 9: D of the double nearest 1.005 is 10049999999999999, and two decimals
+// must give "1.01".
+void RoundHalfUp(Digits& v, int k) {
+  const int drop = v.n - k;
+  const std::uint64_t kept = v.d / kPow10[drop];
+  const std::uint64_t rest = v.d % kPow10[drop];
+  unsigned r = static_cast<unsigned>(rest / kPow10[drop - 1]);
+  if (r == 4 && drop >= 4) {
+    const std::uint64_t middle = (rest % kPow10[drop - 1]) / 10;  // d(k+2)..d(n-1)
+    if (middle >= kPow10[drop - 2] - 2) r = 9;
+  }
+  if (r < 5) {
+    v.d = kept;  // zeros among the kept digits stay
+    v.n = k;
+    return;
+  }
+  if (k == 0 || kept + 1 == kPow10[k]) {
+    v.d = 1;
+    v.n = 1;
+    ++v.e;
+    return;
+  }
+  std::uint64_t up = kept + 1;
+  int n = k;
+  while (up % 10 == 0) {
+    up /= 10;
+    --n;
+  }
+  v.d = up;
+  v.n = n;
+}
+
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes exactly n digits of v (n >= 1, v < 10^n) at p.
+void WriteDigits(char* p, std::uint64_t v, int n) {
+  char* q = p + n;
+  while (n >= 2) {
+    const unsigned pair = static_cast<unsigned>(v % 100);
+    v /= 100;
+    q -= 2;
+    std::memcpy(q, kDigitPairs + 2 * pair, 2);
+    n -= 2;
+  }
+  if (n == 1) *--q = static_cast<char>('0' + v);
+}
+
+// Unsigned decimal without leading zeros; returns the length.
+std::size_t WriteUnsigned(char* p, std::uint64_t v) {
+  const int n = DigitCount(v);
+  WriteDigits(p, v, n);
+  return static_cast<std::size_t>(n);
+}
+
+std::size_t WriteSpecial(char* out, double x) {
+  if (std::isnan(x)) {
+    std::memcpy(out, "Nan", 3);
+  } else {
+    std::memcpy(out, std::signbit(x) ? "-Inf" : "+Inf", 4);
+    return 4;
+  }
+  return 3;
+}
+
+// A "-" in front of nothing but zeros, separators, "E" and "+" goes.
+std::size_t RemoveLoneMinus(char* out, std::size_t len, char sep) {
+  if (len <= 1 || out[0] != '-') return len;
+  const char thousands = LocaleThousandsSeparator();
+  for (std::size_t i = 1; i < len; ++i) {
+    const char c = out[i];
+    if (c != '0' && c != sep && c != 'E' && c != '+' && c != thousands) return len;
+  }
+  std::memmove(out, out + 1, len - 1);
+  return len - 1;
+}
+
+}  // namespace
+
+namespace detail {
+
+bool LeadingDigitsFast(double x, LeadingDigits& out) {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(std::fabs(x));
+  const int biased = static_cast<int>(bits >> 52);
+  std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
+  if (biased == 0) return ScaledLeading(m, -1074, out);
+  return ScaledLeading(m | (std::uint64_t{1} << 52), biased - 1075, out);
+}
+
+LeadingDigits LeadingDigitsExact(double x) { return LeadingDigitsSlow(std::fabs(x)); }
+
+}  // namespace detail
+
+std::size_t FormatFixedTo(char* out, double x, int d) {
+  if (!std::isfinite(x)) return WriteSpecial(out, x);
+  if (d < 0) d = 0;
+  if (d > 18) d = 18;
+  const char sep = LocaleDecimalSeparator();
+  const bool neg = std::signbit(x);
+  Digits v;
+  if (x != 0) v = ExactDigits(std::fabs(x));
+  const int k = v.e + d;
+  if (k < 0) {
+    v.n = 0;
+    v.d = 0;
+  } else if (k < v.n) {
+    RoundHalfUp(v, k);
+  }
+
+  const int int_len = (v.n == 0 || v.e <= 0) ? 1 : v.e;
+  const std::size_t total = (neg ? 1u : 0u) + static_cast<std::size_t>(int_len) +
+                            (d > 0 ? 1u + static_cast<std::size_t>(d) : 0u);
+  std::size_t len = 0;
+  if (neg) out[len++] = '-';
+  if (total > kMaxNumberText) {
+    // Length limit: a two-digit exponent text instead.
+    if (v.n > 2) RoundHalfUp(v, 2);
+    char dig[2] = {'0', '0'};
+    if (v.n == 2) {
+      WriteDigits(dig, v.d, 2);
+    } else {
+      WriteDigits(dig, v.d, 1);
+    }
+    out[len++] = dig[0];
+    out[len++] = sep;
+    out[len++] = dig[1];
+    out[len++] = 'E';
+    out[len++] = '+';
+    len += WriteUnsigned(out + len, static_cast<std::uint64_t>(v.e - 1));
+    return RemoveLoneMinus(out, len, sep);
+  }
+
+  char dig[20];
+  if (v.n > 0) WriteDigits(dig, v.d, v.n);
+  int used = 0;  // digits of D taken by the integer part
+  if (v.n == 0 || v.e <= 0) {
+    out[len++] = '0';
+  } else if (v.e >= v.n) {
+    std::memcpy(out + len, dig, static_cast<std::size_t>(v.n));
+    len += static_cast<std::size_t>(v.n);
+    std::memset(out + len, '0', static_cast<std::size_t>(v.e - v.n));
+    len += static_cast<std::size_t>(v.e - v.n);
+    used = v.n;
+  } else {
+    std::memcpy(out + len, dig, static_cast<std::size_t>(v.e));
+    len += static_cast<std::size_t>(v.e);
+    used = v.e;
+  }
+  if (d > 0) {
+    out[len++] = sep;
+    int written = 0;
+    if (v.e < 0) {
+      const int z = -v.e < d ? -v.e : d;
+      std::memset(out + len, '0', static_cast<std::size_t>(z));
+      len += static_cast<std::size_t>(z);
+      written = z;
+    }
+    const int rest = v.n - used;
+    if (rest > 0) {
+      std::memcpy(out + len, dig + used, static_cast<std::size_t>(rest));
+      len += static_cast<std::size_t>(rest);
+      written += rest;
+    }
+    if (written < d) {
+      std::memset(out + len, '0', static_cast<std::size_t>(d - written));
+      len += static_cast<std::size_t>(d - written);
+    }
+  }
+  return RemoveLoneMinus(out, len, sep);
+}
+
+std::size_t FormatGeneralTo(char* out, double x) {
+  if (!std::isfinite(x)) return WriteSpecial(out, x);
+  if (x == 0) {
+    out[0] = '0';
+    return 1;
+  }
+  const char sep = LocaleDecimalSeparator();
+  Digits v = ExactDigits(std::fabs(x));
+  if (v.n > 15) RoundHalfUp(v, 15);
+  // Only the digits up to the last nonzero one are ever written.
+  while (v.d % 10 == 0) {
+    v.d /= 10;
+    --v.n;
+  }
+  const int xp = v.e - 1;  // power of ten of the first digit
+  char dig[20];
+  WriteDigits(dig, v.d, v.n);
+  std::size_t len = 0;
+  if (std::signbit(x)) out[len++] = '-';
+  if (xp >= -5 && xp <= 14) {
+    if (xp >= 0) {
+      const int int_len = xp + 1;
+      if (v.n <= int_len) {
+        std::memcpy(out + len, dig, static_cast<std::size_t>(v.n));
+        len += static_cast<std::size_t>(v.n);
+        std::memset(out + len, '0', static_cast<std::size_t>(int_len - v.n));
+        len += static_cast<std::size_t>(int_len - v.n);
+      } else {
+        std::memcpy(out + len, dig, static_cast<std::size_t>(int_len));
+        len += static_cast<std::size_t>(int_len);
+        out[len++] = sep;
+        std::memcpy(out + len, dig + int_len, static_cast<std::size_t>(v.n - int_len));
+        len += static_cast<std::size_t>(v.n - int_len);
+      }
+    } else {
+      out[len++] = '0';
+      out[len++] = sep;
+      std::memset(out + len, '0', static_cast<std::size_t>(-xp - 1));
+      len += static_cast<std::size_t>(-xp - 1);
+      std::memcpy(out + len, dig, static_cast<std::size_t>(v.n));
+      len += static_cast<std::size_t>(v.n);
+    }
+    return len;
+  }
+  out[len++] = dig[0];
+  if (v.n > 1) {
+    out[len++] = sep;
+    std::memcpy(out + len, dig + 1, static_cast<std::size_t>(v.n - 1));
+    len += static_cast<std::size_t>(v.n - 1);
+  }
+  out[len++] = 'E';
+  if (xp < 0) out[len++] = '-';
+  len += WriteUnsigned(out + len, static_cast<std::uint64_t>(xp < 0 ? -xp : xp));
+  return len;
+}
+
+std::string FormatFixed(double x, int d) {
+  char buf[kMaxNumberText];
+  return std::string(buf, FormatFixedTo(buf, x, d));
+}
+
+std::string FormatGeneral(double x) {
+  char buf[kMaxNumberText];
+  return std::string(buf, FormatGeneralTo(buf, x));
+}
+
+std::string FormatInteger(std::int64_t i) {
+  char buf[24];
+  std::size_t len = 0;
+  std::uint64_t mag = static_cast<std::uint64_t>(i);
+  if (i < 0) {
+    buf[len++] = '-';
+    mag = 0 - mag;
+  }
+  len += WriteUnsigned(buf + len, mag);
+  return std::string(buf, len);
+}
+
+}  // namespace nthroots

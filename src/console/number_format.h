@@ -29,4 +29,20 @@ std::string FormatInteger(std::int64_t i);
 std::size_t FormatFixedTo(char* out, double x, int d);
 std::size_t FormatGeneralTo(char* out, double x);
 
+namespace detail {
+
+/// The first 18 significant digits of |x| (10^17 <= lead < 10^18), its
+/// decimal exponent (|x| is about 0.lead times ten to the e) and whether a
+/// nonzero digit follows them. Two ways to the same answer, so tests can
+/// compare them: the integer fast path (false outside its range) and the
+/// exact slow path. x is finite and nonzero.
+struct LeadingDigits {
+  std::uint64_t lead;
+  int e;
+  bool sticky;
+};
+bool LeadingDigitsFast(double x, LeadingDigits& out);
+LeadingDigits LeadingDigitsExact(double x);
+
+}  // namespace detail
 }  // namespace nthroots

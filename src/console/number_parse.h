@@ -37,4 +37,13 @@ ParseResult<std::int32_t> ParseInteger(std::string_view text);
 /// holding the thousands separator fails.
 ParseResult<double> ParseReal(std::string_view text);
 
+namespace detail {
+
+/// The double nearest w * 10^q (w > 0), ties to even: the fast path ParseReal
+/// takes, and the exact big-integer comparison it falls back on; tests
+/// compare the two.
+double NearestDouble(std::uint64_t w, int q);
+double NearestDoubleExact(std::uint64_t w, int q);
+
+}  // namespace detail
 }  // namespace nthroots

@@ -1,0 +1,462 @@
+#include "console/number_parse.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "console/locale_separators.h"
+
+namespace nthroots {
+namespace {
+
+__extension__ typedef unsigned __int128 U128;
+
+// Texts of this length or more never convert.
+constexpr std::size_t kMaxText = 256;
+
+// The one place where the two failure messages are made.
+std::string InvalidMessage(std::string_view text, const char* what) {
+  std::string msg;
+  msg.reserve(text.size() + 24);
+  msg.push_back('"');
+  msg.append(text);
+  msg.append("\" is an invalid ");
+  msg.append(what);
+  return msg;
+}
+
+ParseResult<std::int32_t> InvalidInteger(std::string_view text) {
+  return ParseResult<std::int32_t>::Failure(InvalidMessage(text, "integer"));
+}
+
+ParseResult<double> InvalidFloat(std::string_view text) {
+  return ParseResult<double>::Failure(InvalidMessage(text, "float"));
+}
+
+int DigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return 99;
+}
+
+// ---------------------------------------------------------------------------
+// Exact arithmetic for the hard cases: a fixed-size unsigned big integer.
+
+class BigUint {
+ public:
+  explicit BigUint(std::uint64_t v) {
+    limb_[0] = static_cast<std::uint32_t>(v);
+    limb_[1] = static_cast<std::uint32_t>(v >> 32);
+    size_ = limb_[1] != 0 ? 2 : (limb_[0] != 0 ? 1 : 0);
+  }
+
+  void MulSmall(std::uint32_t f) {
+    std::uint64_t carry = 0;
+    for (int i = 0; i < size_; ++i) {
+      const std::uint64_t t = static_cast<std::uint64_t>(limb_[i]) * f + carry;
+      limb_[i] = static_cast<std::uint32_t>(t);
+      carry = t >> 32;
+    }
+    if (carry != 0) limb_[size_++] = static_cast<std::uint32_t>(carry);
+  }
+
+  void MulPow5(int n) {
+    constexpr std::uint32_t kPow5_13 = 1220703125;  // 5^13, the largest in 32 bits
+    for (; n >= 13; n -= 13) MulSmall(kPow5_13);
+    std::uint32_t f = 1;
+    for (; n > 0; --n) f *= 5;
+    if (f != 1) MulSmall(f);
+  }
+
+  // Divides by f, rounding down.
+  void DivSmall(std::uint32_t f) {
+    std::uint64_t rem = 0;
+    for (int i = size_ - 1; i >= 0; --i) {
+      const std::uint64_t cur = (rem << 32) | limb_[i];
+      limb_[i] = static_cast<std::uint32_t>(cur / f);
+      rem = cur % f;
+    }
+    while (size_ > 0 && limb_[size_ - 1] == 0) --size_;
+  }
+
+  void ShiftLeft(int bits) {
+    if (size_ == 0 || bits == 0) return;
+    const int words = bits / 32;
+    const int rest = bits % 32;
+    if (rest != 0) {
+      std::uint32_t carry = 0;
+      for (int i = 0; i < size_; ++i) {
+        const std::uint32_t v = limb_[i];
+        limb_[i] = (v << rest) | carry;
+        carry = v >> (32 - rest);
+      }
+      if (carry != 0) limb_[size_++] = carry;
+    }
+    if (words != 0) {
+      for (int i = size_ - 1; i >= 0; --i) limb_[i + words] = limb_[i];
+      for (int i = 0; i < words; ++i) limb_[i] = 0;
+      size_ += words;
+    }
+  }
+
+  int BitLength() const {
+    if (size_ == 0) return 0;
+    return 32 * (size_ - 1) + 32 - std::countl_zero(limb_[size_ - 1]);
+  }
+
+  // The 128 bits from bit (BitLength() - 128) upward, truncated; the value
+  // shifted up when it is shorter.
+  U128 Top128() const {
+    const int len = BitLength();
+    U128 r = 0;
+    for (int bit = len - 1, taken = 0; taken < 128; --bit, ++taken) {
+      r <<= 1;
+      if (bit >= 0 && ((limb_[bit / 32] >> (bit % 32)) & 1u) != 0) r |= 1;
+    }
+    return r;
+  }
+
+  friend int Compare(const BigUint& a, const BigUint& b) {
+    if (a.size_ != b.size_) return a.size_ < b.size_ ? -1 : 1;
+    for (int i = a.size_ - 1; i >= 0; --i) {
+      if (a.limb_[i] != b.limb_[i]) return a.limb_[i] < b.limb_[i] ? -1 : 1;
+    }
+    return 0;
+  }
+
+ private:
+  // Room for 5^350 times a 64-bit number shifted by 1200 bits.
+  static constexpr int kLimbs = 80;
+  std::uint32_t limb_[kLimbs] = {};
+  int size_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Powers of five as 128-bit significands: 5^q is T * 2^b with T in
+// [2^127, 2^128) rounded down (exact for 0 <= q <= 55).
+
+constexpr int kMinPow = -342;
+constexpr int kMaxPow = 308;
+
+struct PowerEntry {
+  std::uint64_t hi;
+  std::uint64_t lo;
+  int b;
+};
+
+struct PowerTable {
+  PowerEntry entry[kMaxPow - kMinPow + 1];
+
+  PowerTable() {
+    BigUint p(1);
+    for (int q = 0; q <= kMaxPow; ++q) {
+      Set(q, p.Top128(), p.BitLength() - 128);
+      p.MulSmall(5);
+    }
+    for (int q = -1; q >= kMinPow; --q) {
+      // floor(2^k / 5^-q) with k chosen so that the quotient has 128 bits.
+      BigUint five(1);
+      five.MulPow5(-q);
+      const int k = 127 + five.BitLength();
+      BigUint v(1);
+      v.ShiftLeft(k);
+      int n = -q;
+      for (; n >= 13; n -= 13) v.DivSmall(1220703125);
+      std::uint32_t f = 1;
+      for (; n > 0; --n) f *= 5;
+      if (f != 1) v.DivSmall(f);
+      Set(q, v.Top128(), -k);
+    }
+  }
+
+  void Set(int q, U128 t, int b) {
+    entry[q - kMinPow] = PowerEntry{static_cast<std::uint64_t>(t >> 64), static_cast<std::uint64_t>(t), b};
+  }
+};
+
+const PowerEntry& PowerOfFive(int q) {
+  static const PowerTable table;
+  return table.entry[q - kMinPow];
+}
+
+constexpr double kExactPow10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+double FromBits(std::uint64_t bits) { return std::bit_cast<double>(bits); }
+
+// Whether w * 10^q rounds to a double above c (c finite, not negative): it
+// lies above the midpoint of c and its successor, or on it with c odd.
+bool RoundsAbove(std::uint64_t w, int q, double c) {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(c);
+  const int biased = static_cast<int>(bits >> 52);
+  std::uint64_t mc = bits & ((std::uint64_t{1} << 52) - 1);
+  int ec = -1074;
+  if (biased != 0) {
+    mc |= std::uint64_t{1} << 52;
+    ec = biased - 1075;
+  }
+  // w * 5^q * 2^q against (2 mc + 1) * 2^(ec - 1).
+  BigUint lhs(w);
+  BigUint rhs(2 * mc + 1);
+  if (q >= 0) {
+    lhs.MulPow5(q);
+  } else {
+    rhs.MulPow5(-q);
+  }
+  const int shift = q - (ec - 1);
+  if (shift >= 0) {
+    lhs.ShiftLeft(shift);
+  } else {
+    rhs.ShiftLeft(-shift);
+  }
+  const int cmp = Compare(lhs, rhs);
+  return cmp > 0 || (cmp == 0 && (mc & 1) != 0);
+}
+
+// Within a few units in the last place of w * 10^q; the two factors keep
+// the powers of ten inside the double range.
+double RoughGuess(std::uint64_t w, int q) {
+  const int q1 = q / 2;
+  return static_cast<double>(w) * std::pow(10.0, q1) * std::pow(10.0, q - q1);
+}
+
+// Correct rounding by exact comparison, starting from a close guess.
+double ExactNearest(std::uint64_t w, int q, double guess) {
+  constexpr double kMax = std::numeric_limits<double>::max();
+  double c = guess;
+  if (!(c >= 0)) c = 0;
+  if (c > kMax) c = kMax;
+  while (RoundsAbove(w, q, c)) {
+    if (c == kMax) return std::numeric_limits<double>::infinity();
+    c = std::nextafter(c, std::numeric_limits<double>::infinity());
+  }
+  while (c > 0) {
+    const double below = std::nextafter(c, 0.0);
+    if (RoundsAbove(w, q, below)) break;
+    c = below;
+  }
+  return c;
+}
+
+// The double nearest w * 10^q (w > 0), ties to even.
+double NearestDouble(std::uint64_t w, int q) {
+  // Products of two exact doubles are rounded once: already the answer.
+  if (w <= (std::uint64_t{1} << 53) && q >= -22 && q <= 22) {
+    const double s = static_cast<double>(w);
+    return q >= 0 ? s * kExactPow10[q] : s / kExactPow10[-q];
+  }
+  while (w % 10 == 0) {  // the same value, a smaller significand
+    w /= 10;
+    ++q;
+  }
+  if (w <= (std::uint64_t{1} << 53) && q >= -22 && q <= 22) {
+    const double s = static_cast<double>(w);
+    return q >= 0 ? s * kExactPow10[q] : s / kExactPow10[-q];
+  }
+  // w < 2^64: below 1.9e-326 it is zero, above 1e310 infinity.
+  if (q < kMinPow - 4) return 0.0;
+  if (q > kMaxPow + 2) return std::numeric_limits<double>::infinity();
+  if (q < kMinPow || q > kMaxPow) return ExactNearest(w, q, RoughGuess(w, q));
+
+  // 64 x 128-bit product with the power of five; the truncated table value
+  // leaves the product low by less than 2^64.
+  const int l = std::countl_zero(w);
+  const std::uint64_t wn = w << l;
+  const PowerEntry& t = PowerOfFive(q);
+  const U128 a = static_cast<U128>(wn) * t.lo;
+  const U128 b = static_cast<U128>(wn) * t.hi;
+  const U128 mid = (a >> 64) + static_cast<std::uint64_t>(b);
+  const std::uint64_t mword = static_cast<std::uint64_t>(mid);
+  const std::uint64_t h = static_cast<std::uint64_t>(b >> 64) + static_cast<std::uint64_t>(mid >> 64);
+  const std::uint64_t lword = static_cast<std::uint64_t>(a);
+  const int shift = (h >> 63) != 0 ? 10 : 9;
+  std::uint64_t m54 = h >> shift;
+  const std::uint64_t low_mask = (std::uint64_t{1} << shift) - 1;
+  const std::uint64_t low = h & low_mask;
+  int e2 = shift + 128 + t.b + q - l;  // the value is about m54 * 2^e2
+  const bool exact = q >= 0 && q <= 55;
+  const double guess = std::ldexp(static_cast<double>(m54), e2);
+  if (!exact && ((low == low_mask && mword == ~std::uint64_t{0}) || (low == 0 && mword == 0))) {
+    return ExactNearest(w, q, guess);  // too close to call from the product
+  }
+  // A double: 53 bits times 2^(e2 + 1); subnormal results are left to the
+  // exact path.
+  if (e2 + 1 < -1074) return ExactNearest(w, q, guess);
+  const bool sticky = !exact || low != 0 || mword != 0 || lword != 0;
+  std::uint64_t m53 = m54 >> 1;
+  if ((m54 & 1) != 0 && (sticky || (m53 & 1) != 0)) ++m53;
+  ++e2;
+  if (m53 == (std::uint64_t{1} << 53)) {
+    m53 >>= 1;
+    ++e2;
+  }
+  const int biased = e2 + 1075;
+  if (biased >= 2047) return std::numeric_limits<double>::infinity();
+  return FromBits((static_cast<std::uint64_t>(biased) << 52) | (m53 & ((std::uint64_t{1} << 52) - 1)));
+}
+
+}  // namespace
+
+namespace detail {
+
+double NearestDouble(std::uint64_t w, int q) { return nthroots::NearestDouble(w, q); }
+
+double NearestDoubleExact(std::uint64_t w, int q) {
+  if (q < kMinPow - 30) return 0.0;
+  if (q > kMaxPow + 30) return std::numeric_limits<double>::infinity();
+  return ExactNearest(w, q, RoughGuess(w, q));
+}
+
+}  // namespace detail
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool EqualsNoCase(std::string_view s, const char* word) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != word[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+ParseResult<std::int32_t> ParseInteger(std::string_view text) {
+  if (text.size() >= kMaxText) return InvalidInteger(text);
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  bool neg = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) neg = text[i++] == '-';
+  unsigned base = 10;
+  if (i < text.size()) {
+    const char c = text[i];
+    if (c == '$' || c == 'x' || c == 'X') {
+      base = 16;
+      ++i;
+    } else if (c == '0' && i + 1 < text.size() && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+      base = 16;
+      i += 2;
+    } else if (c == '%') {
+      base = 2;
+      ++i;
+    } else if (c == '&') {
+      base = 8;
+      ++i;
+    }
+  }
+  while (i + 1 < text.size() && text[i] == '0') ++i;
+  if (i >= text.size()) return InvalidInteger(text);
+  const std::uint64_t limit =
+      base != 10 ? ~std::uint64_t{0} : (neg ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1);
+  std::uint64_t mag = 0;
+  for (; i < text.size(); ++i) {
+    const auto digit = static_cast<unsigned>(DigitValue(text[i]));
+    if (digit >= base) return InvalidInteger(text);
+    if (mag > (limit - digit) / base) return InvalidInteger(text);
+    mag = mag * base + digit;
+  }
+  if (neg) mag = 0 - mag;
+  const auto value = static_cast<std::int64_t>(mag);
+  if (base == 10) {
+    // A root index must not wrap round to a small number.
+    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max()) {
+      return InvalidInteger(text);
+    }
+    return ParseResult<std::int32_t>::Success(static_cast<std::int32_t>(value));
+  }
+  // Other bases give a bit pattern: its low 32 bits.
+  return ParseResult<std::int32_t>::Success(static_cast<std::int32_t>(static_cast<std::uint32_t>(mag)));
+}
+
+ParseResult<double> ParseReal(std::string_view text) {
+  const char dec = LocaleDecimalSeparator();
+  const char thousands = LocaleThousandsSeparator();
+  // The separator test looks at the text as given, before any trimming.
+  if (thousands != dec && text.find(thousands) != std::string_view::npos) return InvalidFloat(text);
+  if (dec != '.' && text.find('.') != std::string_view::npos) return InvalidFloat(text);
+  const std::size_t first_sep = dec != '.' ? text.find(dec) : std::string_view::npos;
+
+  // The first decimal separator reads as ".".
+  auto at = [&](std::size_t i) { return i == first_sep ? '.' : text[i]; };
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && static_cast<unsigned char>(at(begin)) <= 32) ++begin;
+  while (end > begin && static_cast<unsigned char>(at(end - 1)) <= 32) --end;
+  if (end - begin >= kMaxText) return InvalidFloat(text);
+
+  std::size_t i = begin;
+  bool neg = false;
+  if (i < end && (at(i) == '+' || at(i) == '-')) neg = at(i++) == '-';
+  const char lead = i < end ? at(i) : '\0';
+  if (i == end || !(lead == '.' || IsDigit(lead) || lead == 'E' || lead == 'e')) {
+    if (end - i == 3) {
+      const char word[3] = {at(i), at(i + 1), at(i + 2)};
+      const std::string_view rest(word, 3);
+      if (EqualsNoCase(rest, "inf")) {
+        const double inf = std::numeric_limits<double>::infinity();
+        return ParseResult<double>::Success(neg ? -inf : inf);
+      }
+      if (EqualsNoCase(rest, "nan")) return ParseResult<double>::Success(FromBits(0xFFF8000000000000ULL));
+    }
+    return InvalidFloat(text);
+  }
+
+  // Significand: the first 19 significant digits make S, the next one
+  // rounds it, later ones only decide a tie.
+  std::uint64_t s = 0;
+  int taken = 0;
+  int scale = 0;  // value = S * 10^scale * 10^exponent
+  int round_digit = -1;
+  bool later_nonzero = false;
+  auto digit = [&](int dv, bool fraction) {
+    if (taken == 0 && dv == 0) {
+      if (fraction) --scale;
+      return;
+    }
+    if (taken < 19) {
+      s = s * 10 + static_cast<unsigned>(dv);
+      ++taken;
+      if (fraction) --scale;
+      return;
+    }
+    if (!fraction) ++scale;
+    if (round_digit < 0) {
+      round_digit = dv;
+    } else if (dv != 0) {
+      later_nonzero = true;
+    }
+  };
+  while (i < end && IsDigit(at(i))) digit(at(i++) - '0', false);
+  if (i < end && at(i) == '.') {
+    ++i;
+    while (i < end && IsDigit(at(i))) digit(at(i++) - '0', true);
+  }
+  long exponent = 0;
+  if (i < end && (at(i) == 'E' || at(i) == 'e')) {
+    ++i;
+    if (i == end) return InvalidFloat(text);
+    bool exp_neg = false;
+    if (at(i) == '+' || at(i) == '-') exp_neg = at(i++) == '-';
+    while (i < end && IsDigit(at(i))) {
+      if (exponent < 100000000) exponent = exponent * 10 + (at(i) - '0');
+      ++i;
+    }
+    if (exp_neg) exponent = -exponent;
+  }
+  if (i != end) return InvalidFloat(text);
+
+  if (round_digit > 5 || (round_digit == 5 && (later_nonzero || (s & 1) != 0))) ++s;
+  if (s == 0) return ParseResult<double>::Success(neg ? -0.0 : 0.0);
+  long q = scale + exponent;
+  if (q < -100000) q = -100000;
+  if (q > 100000) q = 100000;
+  const double value = NearestDouble(s, static_cast<int>(q));
+  return ParseResult<double>::Success(neg ? -value : value);
+}
+
+}  // namespace nthroots

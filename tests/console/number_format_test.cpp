@@ -1,0 +1,495 @@
+#include "console/number_format.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+
+#include "console/locale_separators.h"
+#include "console/number_parse.h"
+#include "support/exact_decimal.h"
+
+namespace nthroots {
+namespace {
+
+using testing::ExactDecimal;
+using testing::ExpandDouble;
+
+// Every test starts from "." and ","; one that needs another separator sets it.
+class NumberFormat : public ::testing::Test {
+ protected:
+  void SetUp() override { SetLocaleSeparators({'.', ','}); }
+  void TearDown() override { SetLocaleSeparators({'.', ','}); }
+};
+
+std::string WithSeparator(std::string text, char sep) {
+  for (char& c : text) {
+    if (c == '.') c = sep;
+  }
+  return text;
+}
+
+struct FixedCase {
+  double x;
+  int d;
+  const char* text;
+};
+
+// The rounding rules on the 17-digit form, row by row, with "." and ",".
+TEST_F(NumberFormat, FixedTable) {
+  const FixedCase cases[] = {
+      {1.2, 1, "1.2"},
+      {0.5, 0, "1"},
+      {1.5, 0, "2"},
+      {2.5, 0, "3"},
+      {-2.5, 0, "-3"},
+      {-0.4, 0, "0"},
+      {-0.5, 0, "-1"},
+      {0.0, 3, "0.000"},
+      {-0.0, 3, "0.000"},
+      {-0.0004, 3, "0.000"},
+      {-1.8369701987210297e-16, 3, "0.000"},
+      {-0.0005, 3, "-0.001"},
+      {0.0015, 3, "0.002"},
+      {0.125, 2, "0.13"},
+      {0.25, 1, "0.3"},
+      {1.005, 2, "1.01"},  // D = 10049999999999999: the 4 before the nines counts as 9
+      {2.675, 2, "2.68"},
+      {4.35, 1, "4.4"},
+      {1.00499999999998, 2, "1.00"},  // D = 10049999999999799: a 7 breaks the nines
+      {9.9996, 3, "10.000"},
+      {1e-7, 7, "0.0000001"},
+      {0.125, 5, "0.12500"},
+      {123456789012.3456789, 7, "123456789012.3456700"},
+      {1e20, 3, "100000000000000000000.000"},
+      {1e23, 0, "99999999999999992000000"},
+      {1e300, 3, "1.0E+300"},
+      {-1e300, 0, "-1.0E+300"},
+      // A carry in the 17-digit rounding shortens D, and the half-up rule
+      // then looks at that shorter string.
+      {252.6384985, 3, "252.639"},
+      {-7.349999999999997, 1, "-7.4"},
+      {490733847.7855498, 4, "490733847.7856"},
+      // Whole numbers, digits beyond d, and the empty-D cases.
+      {7.0, 0, "7"},
+      {100.0, 2, "100.00"},
+      {0.0049, 2, "0.00"},
+      {0.005, 2, "0.01"},
+      {-0.005, 2, "-0.01"},
+      {-0.0049, 2, "0.00"},
+      {0.9999999, 3, "1.000"},
+      {99.95, 1, "100.0"},
+      {5e-324, 7, "0.0000000"},
+      {-5e-324, 0, "0"},
+      {1.7976931348623157e308, 0, "1.8E+308"},
+      {123.456, 18, "123.456000000000000000"},
+  };
+  for (const char sep : {'.', ','}) {
+    SetLocaleSeparators({sep, sep == '.' ? ',' : '.'});
+    for (const auto& c : cases) {
+      EXPECT_EQ(FormatFixed(c.x, c.d), WithSeparator(c.text, sep)) << c.x << " with " << c.d << ", sep " << sep;
+    }
+  }
+}
+
+TEST_F(NumberFormat, FixedDigitsOutsideZeroToEighteen) {
+  EXPECT_EQ(FormatFixed(0.1, 25), FormatFixed(0.1, 18));
+  EXPECT_EQ(FormatFixed(0.1, 18), "0.100000000000000010");
+  // Below zero is taken as zero decimals.
+  EXPECT_EQ(FormatFixed(2.5, -3), "3");
+}
+
+// The 255-character limit: the fixed text up to it, the exponent text beyond.
+TEST_F(NumberFormat, FixedLengthLimit) {
+  EXPECT_EQ(FormatFixed(2e250, 3).size(), 255u);  // 251 digits, separator, 3 decimals
+  EXPECT_EQ(FormatFixed(2e251, 3), "2.0E+251");     // 256 would be too long
+  EXPECT_EQ(FormatFixed(2e250, 2).size(), 254u);
+  EXPECT_EQ(FormatFixed(-2e250, 3), "-2.0E+250");   // the minus makes it 256
+  EXPECT_EQ(FormatFixed(-2e250, 2).size(), 255u);
+  EXPECT_EQ(FormatFixed(2e254, 0).size(), 255u);
+  EXPECT_EQ(FormatFixed(2e255, 0), "2.0E+255");
+  EXPECT_EQ(FormatFixed(2.5e300, 0), "2.5E+300");
+  EXPECT_EQ(FormatFixed(2.55e300, 0), "2.6E+300");
+  EXPECT_EQ(FormatFixed(9.96e300, 7), "1.0E+301");           // the carry raises E
+  EXPECT_EQ(FormatFixed(1.2345e280, 2), "1.2E+280");
+  SetLocaleSeparators({',', '.'});
+  EXPECT_EQ(FormatFixed(-1.5e300, 2), "-1,5E+300");
+}
+
+struct GeneralCase {
+  double x;
+  const char* text;
+};
+
+TEST_F(NumberFormat, GeneralTable) {
+  const GeneralCase cases[] = {
+      {0.0, "0"},
+      {-0.0, "0"},
+      {1.5, "1.5"},
+      {-0.001, "-0.001"},
+      {0.1, "0.1"},
+      {0.1 + 0.2, "0.3"},
+      {2.0 / 3.0, "0.666666666666667"},
+      {6.283185307179586, "6.28318530717959"},
+      {100000, "100000"},
+      {123456789012345.6, "123456789012346"},
+      {999999999999999.4, "999999999999999"},
+      {999999999999999.5, "1E15"},  // rounded first, then the notation chosen
+      {1e15, "1E15"},
+      {1e16, "1E16"},
+      {1e20, "1E20"},
+      {1e-5, "0.00001"},
+      {0.00001234, "0.00001234"},
+      {9.99999999999999e-6, "9.99999999999999E-6"},
+      {0.0000099999999999999999, "0.00001"},
+      {1e-6, "1E-6"},
+      {1e-7, "1E-7"},
+      {-2.5e-6, "-2.5E-6"},
+      {1.7976931348623157e308, "1.79769313486232E308"},
+      {5e-324, "4.94065645841247E-324"},
+      {1e14, "100000000000000"},
+      {-1e14, "-100000000000000"},
+      {12345678901234.5, "12345678901234.5"},
+      {1.25e-300, "1.25E-300"},
+      {7.0, "7"},
+      {-123.456, "-123.456"},
+  };
+  for (const char sep : {'.', ','}) {
+    SetLocaleSeparators({sep, sep == '.' ? ',' : '.'});
+    for (const auto& c : cases) EXPECT_EQ(FormatGeneral(c.x), WithSeparator(c.text, sep)) << c.x << ", sep " << sep;
+  }
+}
+
+TEST_F(NumberFormat, SpecialValues) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (int d : {0, 3, 7}) {
+    EXPECT_EQ(FormatFixed(inf, d), "+Inf");
+    EXPECT_EQ(FormatFixed(-inf, d), "-Inf");
+    EXPECT_EQ(FormatFixed(nan, d), "Nan");
+    EXPECT_EQ(FormatFixed(-nan, d), "Nan");
+  }
+  EXPECT_EQ(FormatGeneral(inf), "+Inf");
+  EXPECT_EQ(FormatGeneral(-inf), "-Inf");
+  EXPECT_EQ(FormatGeneral(nan), "Nan");
+  EXPECT_EQ(FormatGeneral(-nan), "Nan");
+}
+
+// The minus goes when only zeros and separators follow it; the thousands
+// separator counts among them.
+TEST_F(NumberFormat, MinusRemovalSeesTheSeparators) {
+  EXPECT_EQ(FormatFixed(-1e-9, 7), "0.0000000");
+  EXPECT_EQ(FormatFixed(-0.00000005, 7), "-0.0000001");
+  SetLocaleSeparators({',', '.'});
+  EXPECT_EQ(FormatFixed(-0.0001, 3), "0,000");
+  EXPECT_EQ(FormatFixed(-0.0, 0), "0");
+  // A zero-byte separator (a locale without one) is written as it is.
+  SetLocaleSeparators({'\0', '\0'});
+  EXPECT_EQ(FormatFixed(-0.01, 1), std::string("0\0" "0", 3));
+  EXPECT_EQ(FormatFixed(1.25, 2), std::string("1\0" "25", 4));
+}
+
+TEST_F(NumberFormat, Integer) {
+  const struct {
+    std::int64_t i;
+    const char* text;
+  } cases[] = {{7, "7"},
+               {12, "12"},
+               {-3, "-3"},
+               {0, "0"},
+               {2147483647, "2147483647"},
+               {-2147483648LL, "-2147483648"},
+               {std::numeric_limits<std::int64_t>::min(), "-9223372036854775808"},
+               {std::numeric_limits<std::int64_t>::max(), "9223372036854775807"},
+               {1000000, "1000000"}};
+  for (const auto& c : cases) EXPECT_EQ(FormatInteger(c.i), c.text);
+}
+
+TEST_F(NumberFormat, BufferFormsMatchTheStrings) {
+  char buf[kMaxNumberText];
+  for (double x : {0.0, -1.5, 1e300, 123.456, 5e-324, 1e250}) {
+    for (int d : {0, 3, 7, 18}) EXPECT_EQ(std::string(buf, FormatFixedTo(buf, x, d)), FormatFixed(x, d));
+    EXPECT_EQ(std::string(buf, FormatGeneralTo(buf, x)), FormatGeneral(x));
+  }
+}
+
+// ---------------------------------------------------------------------------
+// An independent model of the rules on digit strings, worked on the double's
+// exact decimal expansion.
+
+struct ModelDigits {
+  std::string d;  // D
+  int e = 1;      // E
+};
+
+bool IsAll(const std::string& s, std::size_t from, std::size_t to, char c) {
+  for (std::size_t i = from; i < to; ++i) {
+    if (s[i] != c) return false;
+  }
+  return true;
+}
+
+// R(k) on v; `after` holds the exact digits beyond D for the tie test of the
+// ties-to-even mode.
+void ModelRound(ModelDigits& v, std::size_t k, bool half_up, const std::string& after) {
+  const std::string& d = v.d;
+  const std::size_t n = d.size();
+  char r = d[k];
+  if (half_up && r == '4' && n >= k + 4 && IsAll(d, k + 1, n - 2, '9') && (d[n - 2] == '8' || d[n - 2] == '9')) {
+    r = '9';
+  }
+  if (r < '5') {
+    v.d = d.substr(0, k);
+    return;
+  }
+  if (!half_up && r == '5' && IsAll(d, k + 1, n, '0') && IsAll(after, 0, after.size(), '0') &&
+      (k == 0 || (d[k - 1] - '0') % 2 == 0)) {
+    v.d = d.substr(0, k);
+    return;
+  }
+  std::string kept = d.substr(0, k);
+  while (!kept.empty() && kept.back() == '9') kept.pop_back();
+  if (kept.empty()) {
+    v.d = "1";
+    ++v.e;
+    return;
+  }
+  kept.back() = static_cast<char>(kept.back() + 1);
+  v.d = kept;
+}
+
+ModelDigits ModelStepA(double x) {
+  const ExactDecimal ex = ExpandDouble(x);
+  ModelDigits v{ex.digits, ex.exp10};
+  if (v.d.size() > 17) {
+    ModelRound(v, 17, false, "");  // v.d is the whole expansion
+  }
+  return v;
+}
+
+std::string ModelFixed(double x, int d, char sep, char thousands) {
+  if (std::isnan(x)) return "Nan";
+  if (std::isinf(x)) return x > 0 ? "+Inf" : "-Inf";
+  ModelDigits v;
+  if (x != 0) v = ModelStepA(x);
+  const int k = v.e + d;
+  if (k < 0) {
+    v.d.clear();
+  } else if (static_cast<std::size_t>(k) < v.d.size()) {
+    ModelRound(v, static_cast<std::size_t>(k), true, "");
+  }
+  const int n = static_cast<int>(v.d.size());
+  std::string integer;
+  if (v.e <= 0 || n == 0) {
+    integer = "0";
+  } else {
+    for (int i = 0; i < v.e; ++i) integer += i < n ? v.d[static_cast<std::size_t>(i)] : '0';
+  }
+  std::string text = std::signbit(x) ? "-" : "";
+  text += integer;
+  if (d > 0) {
+    std::string frac;
+    if (v.e < 0) frac.append(static_cast<std::size_t>(std::min(-v.e, d)), '0');
+    const int used = (v.e <= 0 || n == 0) ? 0 : std::min(v.e, n);
+    frac += v.d.substr(static_cast<std::size_t>(used));
+    while (static_cast<int>(frac.size()) < d) frac += '0';
+    text += sep;
+    text += frac;
+  }
+  if (text.size() > 255) {
+    if (v.d.size() > 2) ModelRound(v, 2, true, "");
+    text = std::signbit(x) ? "-" : "";
+    text += v.d[0];
+    text += sep;
+    text += v.d.size() > 1 ? v.d[1] : '0';
+    text += "E+" + std::to_string(v.e - 1);
+  }
+  if (text.size() > 1 && text[0] == '-' && text.find_first_not_of(std::string("0E+") + sep + thousands, 1) == std::string::npos) {
+    text.erase(0, 1);
+  }
+  return text;
+}
+
+std::string ModelGeneral(double x, char sep) {
+  if (std::isnan(x)) return "Nan";
+  if (std::isinf(x)) return x > 0 ? "+Inf" : "-Inf";
+  if (x == 0) return "0";
+  ModelDigits v = ModelStepA(x);
+  if (v.d.size() > 15) ModelRound(v, 15, true, "");
+  while (v.d.back() == '0') v.d.pop_back();
+  const int xp = v.e - 1;
+  std::string text = std::signbit(x) ? "-" : "";
+  const int n = static_cast<int>(v.d.size());
+  if (xp >= -5 && xp <= 14) {
+    if (xp >= 0) {
+      for (int i = 0; i <= xp; ++i) text += i < n ? v.d[static_cast<std::size_t>(i)] : '0';
+      if (n > xp + 1) text += sep + v.d.substr(static_cast<std::size_t>(xp + 1));
+    } else {
+      text += "0";
+      text += sep;
+      text.append(static_cast<std::size_t>(-xp - 1), '0');
+      text += v.d;
+    }
+    return text;
+  }
+  text += v.d[0];
+  if (n > 1) text += sep + v.d.substr(1);
+  text += "E" + std::string(xp < 0 ? "-" : "") + std::to_string(std::abs(xp));
+  return text;
+}
+
+TEST_F(NumberFormat, ModelAgreesWithTheTables) {
+  // The model itself is checked against the rows before it judges anything.
+  EXPECT_EQ(ModelFixed(1.005, 2, '.', ','), "1.01");
+  EXPECT_EQ(ModelFixed(1.00499999999998, 2, '.', ','), "1.00");
+  EXPECT_EQ(ModelFixed(-7.349999999999997, 1, '.', ','), "-7.4");
+  EXPECT_EQ(ModelFixed(1e23, 0, '.', ','), "99999999999999992000000");
+  EXPECT_EQ(ModelFixed(-1e300, 0, '.', ','), "-1.0E+300");
+  EXPECT_EQ(ModelGeneral(999999999999999.5, '.'), "1E15");
+  EXPECT_EQ(ModelGeneral(5e-324, '.'), "4.94065645841247E-324");
+}
+
+// Doubles of every kind, weighted towards the hard ones.
+class ValueSource {
+ public:
+  explicit ValueSource(std::uint64_t seed) : rng_(seed) {}
+
+  double Next() {
+    switch (rng_() % 9) {
+      case 0:
+        return RandomBits();
+      case 1:
+      case 2:
+        return Realistic();
+      case 3:
+        return NearFixedTie();
+      case 4:
+        return NearSeventeenDigitTie();
+      case 5:
+        return FourThenNines();
+      case 6:
+        return Subnormal();
+      case 7:
+        return NearPowerOfTen();
+      default:
+        return Neighbour(Realistic());
+    }
+  }
+
+ private:
+  double Sign(double x) { return (rng_() & 1) != 0 ? -x : x; }
+
+  double RandomBits() {
+    for (;;) {
+      const double x = std::bit_cast<double>(rng_());
+      if (std::isfinite(x)) return x;
+    }
+  }
+
+  // Log-uniform magnitudes 1e-9..1e15, as components of roots are.
+  double Realistic() {
+    std::uniform_real_distribution<double> exp(-9.0, 15.0);
+    return Sign(std::pow(10.0, exp(rng_)));
+  }
+
+  double Neighbour(double x) {
+    const int steps = static_cast<int>(rng_() % 7) - 3;
+    for (int i = 0; i < std::abs(steps); ++i) x = std::nextafter(x, steps > 0 ? HUGE_VAL : -HUGE_VAL);
+    return x;
+  }
+
+  // (N + 1/2) / 10^d for d = 0..7, then a few units either way.
+  double NearFixedTie() {
+    const int d = static_cast<int>(rng_() % 8);
+    const std::uint64_t range = std::uint64_t{1} << (rng_() % 50 + 1);
+    const double n = static_cast<double>(rng_() % range);
+    return Sign(Neighbour((n + 0.5) / std::pow(10.0, d)));
+  }
+
+  std::string RandomDigits(int count) {
+    std::string s;
+    s += static_cast<char>('1' + rng_() % 9);
+    while (static_cast<int>(s.size()) < count) s += static_cast<char>('0' + rng_() % 10);
+    return s;
+  }
+
+  double FromText(const std::string& digits, int exp) {
+    const auto r = ParseReal("0." + digits + "E" + std::to_string(exp));
+    return r.ok() ? r.value() : 1.0;
+  }
+
+  // 17 digits then a 5: the ties-to-even rounding of the digit string.
+  double NearSeventeenDigitTie() {
+    const int exp = static_cast<int>(rng_() % 60) - 30;
+    return Sign(Neighbour(FromText(RandomDigits(17) + "5", exp)));
+  }
+
+  // A 4 followed by nines inside the 17 digits: the half-up rule's pattern.
+  double FourThenNines() {
+    const int prefix = static_cast<int>(rng_() % 12) + 1;
+    const int nines = static_cast<int>(rng_() % (17 - prefix)) + 1;
+    std::string s = RandomDigits(prefix) + "4" + std::string(static_cast<std::size_t>(nines), '9');
+    s += RandomDigits(3);
+    const int exp = static_cast<int>(rng_() % 24) - 8;
+    return Sign(Neighbour(FromText(s, exp)));
+  }
+
+  double Subnormal() { return Sign(std::bit_cast<double>(rng_() % (std::uint64_t{1} << 52))); }
+
+  double NearPowerOfTen() {
+    const int p = static_cast<int>(rng_() % 640) - 320;
+    return Sign(Neighbour(std::pow(10.0, p)));
+  }
+
+  std::mt19937_64 rng_;
+};
+
+TEST_F(NumberFormat, PropertyMatchesExactModel) {
+  const long runs = testing::RandomRuns(60000, 3000000);
+  ValueSource source(20261222);
+  long failures = 0;
+  for (long i = 0; i < runs && failures < 20; ++i) {
+    const double x = source.Next();
+    const char sep = (i & 1) != 0 ? ',' : '.';
+    SetLocaleSeparators({sep, sep == '.' ? ',' : '.'});
+    const int d = static_cast<int>(i % 8);
+    const std::string fixed = FormatFixed(x, d);
+    const std::string general = FormatGeneral(x);
+    const std::string want_fixed = ModelFixed(x, d, sep, sep == '.' ? ',' : '.');
+    const std::string want_general = ModelGeneral(x, sep);
+    if (fixed != want_fixed || general != want_general) {
+      ++failures;
+      ADD_FAILURE() << "bits " << std::bit_cast<std::uint64_t>(x) << " d " << d << ": fixed " << fixed << " want "
+                    << want_fixed << ", general " << general << " want " << want_general;
+    }
+  }
+  EXPECT_EQ(failures, 0);
+}
+
+// The integer fast path and the exact slow path give the same digits
+// wherever the fast one answers.
+TEST_F(NumberFormat, FastAndExactDigitPathsAgree) {
+  const long runs = testing::RandomRuns(200000, 4000000);
+  ValueSource source(7);
+  long answered = 0;
+  for (long i = 0; i < runs; ++i) {
+    double x = source.Next();
+    if (x == 0) continue;
+    detail::LeadingDigits fast{};
+    if (!detail::LeadingDigitsFast(x, fast)) continue;
+    ++answered;
+    const detail::LeadingDigits exact = detail::LeadingDigitsExact(x);
+    ASSERT_EQ(fast.lead, exact.lead) << std::bit_cast<std::uint64_t>(x);
+    ASSERT_EQ(fast.e, exact.e) << std::bit_cast<std::uint64_t>(x);
+    ASSERT_EQ(fast.sticky, exact.sticky) << std::bit_cast<std::uint64_t>(x);
+  }
+  // Most of the realistic values take the fast path.
+  EXPECT_GT(answered, runs / 2);
+}
+
+}  // namespace
+}  // namespace nthroots
