@@ -1,0 +1,162 @@
+// The text of a complex number: each component rounded through its fixed
+// text first, then written in the notation of its form, with the sign
+// column. Every row holds under "." and under "," as decimal separator.
+
+#include "complex/complex_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+#include <ostream>
+#include <string>
+
+#include "complex/roots.h"
+#include "console/locale_separators.h"
+
+namespace {
+std::size_t g_allocations = 0;
+}
+// Kept out of line: inlined, g++ takes the malloc/free pair for a mismatch.
+[[gnu::noinline]] void* operator new(std::size_t size) {
+  ++g_allocations;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace nthroots {
+namespace {
+
+struct Row {
+  const char* form;
+  double a;
+  double b;
+  int digits;
+  const char* text;  // with "." as decimal separator
+};
+
+std::ostream& operator<<(std::ostream& os, const Row& r) {
+  return os << r.form << " (" << r.a << ", " << r.b << ") digits " << r.digits;
+}
+
+std::string WithSeparator(std::string text, char separator) {
+  for (char& c : text) {
+    if (c == '.') c = separator;
+  }
+  return text;
+}
+
+class ComplexTextRow : public ::testing::TestWithParam<Row> {
+ protected:
+  void TearDown() override { SetLocaleSeparators({'.', ','}); }
+};
+
+TEST_P(ComplexTextRow, PointAndComma) {
+  const Row& row = GetParam();
+  const TComplex z{row.form, row.a, row.b};
+  SetLocaleSeparators({'.', ','});
+  EXPECT_EQ(ComplexText(z, row.digits), row.text);
+  SetLocaleSeparators({',', '.'});
+  EXPECT_EQ(ComplexText(z, row.digits), WithSeparator(row.text, ','));
+  SetLocaleSeparators({',', ' '});
+  EXPECT_EQ(ComplexText(z, row.digits), WithSeparator(row.text, ','));
+}
+
+// The worked table, three digits.
+INSTANTIATE_TEST_SUITE_P(
+    Table, ComplexTextRow,
+    ::testing::Values(Row{"standard", 0, 0, 3, " 0"},
+                      Row{"standard", 8, 0, 3, " 8"},
+                      Row{"standard", 0, 1, 3, " i"},
+                      Row{"standard", 0, -1, 3, " -i"},
+                      Row{"standard", 0, -2.5, 3, " -2.5i"},
+                      Row{"standard", 1, 1, 3, " 1 + i"},
+                      Row{"standard", -1, 1.7320508075688772, 3, "-1 + 1.732i"},
+                      Row{"standard", -1, -1.7320508075688772, 3, "-1 - 1.732i"},
+                      Row{"standard", 0.0004, -0.0004, 3, " 0"},
+                      Row{"Cartesian", 1, 0, 3, " 1 + 0i"},
+                      Row{"Cartesian", 0, -1, 3, " 0 - 1i"},
+                      Row{"polar", 2, 0.5235987755982988, 3, " 2[cos(0.524) + sin(0.524)i]"},
+                      Row{"polar", 8, 0, 3, " 8[cos(0.000) + sin(0.000)i]"},
+                      Row{"exponential", 2, 0.5235987755982988, 3, " 2e^0.524i"},
+                      Row{"exponential", 8, 0, 3, " 8e^0i"}));
+
+// The tests see the rounded values: what rounds to 0, 1 or -1 is treated as
+// exactly that, and a negative value that rounds to zero is an unsigned 0.
+INSTANTIATE_TEST_SUITE_P(
+    Rounding, ComplexTextRow,
+    ::testing::Values(Row{"standard", -0.0004, 0.9996, 3, " i"},
+                      Row{"standard", 2, -1.0004, 3, " 2 - i"},
+                      Row{"standard", -0.0, -0.0, 3, " 0"},
+                      Row{"standard", 0.0005, 0, 3, " 0.001"},
+                      Row{"standard", -0.0005, 0.0015, 3, "-0.001 + 0.002i"},
+                      Row{"standard", 1.23456, -0.5, 1, " 1.2 - 0.5i"},
+                      Row{"standard", 9.9996, 0, 3, " 10"},
+                      Row{"standard", 1.005, 0, 2, " 1.01"},
+                      Row{"standard", -1.8369701987210297e-16, -2, 3, " -2i"},
+                      Row{"Cartesian", -1.8369701987210297e-16, -2, 3, " 0 - 2i"},
+                      Row{"Cartesian", 3, -0.0004, 3, " 3 + 0i"},
+                      Row{"Cartesian", -1.5, 2, 3, "-1.5 + 2i"},
+                      Row{"Cartesian", -1, -1, 3, "-1 - 1i"},
+                      Row{"polar", 2, 0.12, 3, " 2[cos(0.120) + sin(0.120)i]"},
+                      Row{"polar", -4, -0.0004, 3, "-4[cos(0.000) + sin(0.000)i]"},
+                      Row{"polar", 1.9999999999999998, 2.0943951023931953, 3, " 2[cos(2.094) + sin(2.094)i]"},
+                      Row{"exponential", 2, -0.5, 3, " 2e^-0.5i"},
+                      Row{"exponential", 0.0004, 6.283185307179586, 3, " 0e^6.283i"}));
+
+// Digits = 0: whole numbers, halves away from zero, no separator anywhere;
+// Digits = 7 reaches the exponent notation of the general text.
+INSTANTIATE_TEST_SUITE_P(
+    DigitsRange, ComplexTextRow,
+    ::testing::Values(Row{"polar", 2.5, 0.5, 0, " 3[cos(1) + sin(1)i]"},
+                      Row{"standard", 2.5, -0.5, 0, " 3 - i"},
+                      Row{"standard", -2.5, 0.4, 0, "-3"},
+                      Row{"exponential", 0.4, 3.5, 0, " 0e^4i"},
+                      Row{"Cartesian", 0.49, -0.51, 0, " 0 - 1i"},
+                      Row{"standard", 1e-7, 0, 7, " 1E-7"},
+                      Row{"standard", 0.00001, -0.0000123, 7, " 0.00001 - 0.0000123i"},
+                      Row{"polar", 1, 1e-7, 7, " 1[cos(0.0000001) + sin(0.0000001)i]"},
+                      Row{"exponential", 1e20, 0, 3, " 1E20e^0i"}));
+
+// A fixed text over 255 characters comes back as the two-digit exponent
+// text, so the component is shown with two significant digits.
+INSTANTIATE_TEST_SUITE_P(
+    LongFixedText, ComplexTextRow,
+    ::testing::Values(Row{"standard", 1.2345e249, 0, 7, " 1.2E249"},
+                      Row{"standard", -1.2345e249, -1.2345e249, 7, "-1.2E249 - 1.2E249i"},
+                      Row{"exponential", 1.2345e249, 1, 7, " 1.2E249e^1i"},
+                      Row{"polar", 1.2345e249, 0.5, 7, " 1.2E249[cos(0.5000000) + sin(0.5000000)i]"},
+                      // 247 integer digits, the separator and 7 decimals are
+                      // exactly 255 characters: still the fixed text.
+                      Row{"standard", 1.2345e246, 0, 7, " 1.2345E246"},
+                      Row{"standard", 1.2345e247, 0, 7, " 1.2E247"}));
+
+TEST(AppendComplexText, AppendsAfterWhatIsThere) {
+  SetLocaleSeparators({'.', ','});
+  std::string out = "Root 2: ";
+  AppendComplexText(out, TComplex{FormNames[0], -1, 1.7320508075688772}, 3);
+  EXPECT_EQ(out, "Root 2: -1 + 1.732i");
+}
+
+// The listing's hot path builds every root's text into one reused string:
+// once that string has room, no root costs an allocation.
+TEST(AppendComplexText, NoAllocationOnceTheStringHasRoom) {
+  SetLocaleSeparators({'.', ','});
+  for (const std::string& form : FormNames) {
+    const TComplexRoots roots = ComputeRoots(TComplex{FormNames[3], 1e249, 1}, 1000, form);
+    std::string out;
+    out.reserve(1024);
+    const std::size_t before = g_allocations;
+    for (std::int32_t i = 0; i < roots.size(); ++i) {
+      out.clear();
+      AppendComplexText(out, roots[i], 7);
+    }
+    EXPECT_EQ(g_allocations - before, 0u) << form;
+  }
+}
+
+}  // namespace
+}  // namespace nthroots
