@@ -219,19 +219,16 @@ bool PtyScreen::Pump(int timeout_ms) {
   pollfd fd{master_, POLLIN, 0};
   int ready = poll(&fd, 1, timeout_ms);
   if (ready <= 0 || !(fd.revents & POLLIN)) return false;
-  bool any = false;
+  // One chunk at a time, so a wait can stop in the middle of a long
+  // listing while the program is held up by the full pty.
   char buffer[65536];
-  for (;;) {
-    ssize_t n = read(master_, buffer, sizeof buffer);
-    if (n > 0) {
-      Feed(buffer, static_cast<std::size_t>(n));
-      any = true;
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    break;
-  }
-  return any;
+  ssize_t n;
+  do {
+    n = read(master_, buffer, sizeof buffer);
+  } while (n < 0 && errno == EINTR);
+  if (n <= 0) return false;
+  Feed(buffer, static_cast<std::size_t>(n));
+  return true;
 }
 
 void PtyScreen::Reap(bool block) {
