@@ -1,0 +1,70 @@
+// Random bytes through the whole key path: decoder (either input kind, idle
+// waits at random points), ReadKey's rules and the line editor. Checks that
+// nothing crashes, the decoder keeps no more than one sequence back, and no
+// returned line is longer than the editor allows.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "console/key_decode.h"
+#include "console/key_reader.h"
+#include "console/line_editor.h"
+
+namespace {
+
+void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace nthroots;
+  if (size == 0) return 0;
+  const std::uint8_t flags = data[0];
+  KeyDecoder decoder((flags & 1) != 0 ? InputKind::kStream : InputKind::kTerminal);
+  decoder.SetLineFeedIsEnter((flags & 2) != 0);
+  KeyReader reader;
+  LineEditor editor;
+  std::string echo;
+  bool line_started = false;
+
+  const auto use_event = [&](const KeyEvent& event) {
+    reader.Accept(event);
+    while (reader.HasPending()) {
+      const std::uint8_t code = reader.Take();
+      if (!line_started) {
+        while (auto stored = editor.Start()) Check(stored->size() <= 254);
+        line_started = true;
+      }
+      echo.clear();
+      if (auto line = editor.Feed(code, echo)) {
+        Check(line->size() <= 254);
+        line_started = false;
+      }
+      // One key echoes at most the whole line again plus its erasing.
+      Check(echo.size() <= 256 * 4);
+    }
+  };
+
+  // Each chunk: a control byte (length, and whether a quiet wait follows), then its bytes.
+  std::size_t i = 1;
+  while (i < size) {
+    const std::uint8_t control = data[i++];
+    const std::size_t length = std::min<std::size_t>(control & 0x3F, size - i);
+    decoder.Feed(data + i, length);
+    i += length;
+    while (auto event = decoder.Next(false)) use_event(*event);
+    Check(decoder.Buffered() <= KeyDecoder::kMaxSequence);
+    if ((control & 0x40) != 0 && decoder.Undecided()) {
+      while (auto event = decoder.Next(true)) use_event(*event);
+      Check(!decoder.Undecided());
+    }
+  }
+  while (auto event = decoder.Next(true)) use_event(*event);
+  Check(decoder.Empty());
+  return 0;
+}
