@@ -207,10 +207,11 @@ TEST(ComputeRoots, MemoryDoesNotGrowWithTheIndex) {
     const std::size_t large_cost = g_allocations - before_large;
     EXPECT_EQ(large_cost, small_cost) << form;
 
+    // The form texts are short enough to live inside the string itself.
     const std::size_t before_copy = g_allocations;
     TComplexRoots copy = large;
     small = large;  // replacing the roots of the last calculation
-    EXPECT_EQ(g_allocations - before_copy, small_cost) << form;
+    EXPECT_EQ(g_allocations - before_copy, 0u) << form;
     EXPECT_EQ(copy.size(), kMaxIndex);
     EXPECT_EQ(small.size(), kMaxIndex);
 
