@@ -2,6 +2,7 @@
 
 #include <array>
 #include <climits>
+#include <cstring>
 
 #include "console/charset.h"
 
@@ -25,8 +26,9 @@ const std::array<GlyphText, 256>& GlyphTable() {
     for (int b = 0; b < 256; ++b) {
       text.clear();
       AppendUtf8(text, GlyphOf(static_cast<std::uint8_t>(b)));
-      for (std::size_t i = 0; i < text.size(); ++i) t[b].bytes[i] = text[i];
-      t[b].length = static_cast<std::uint8_t>(text.size());
+      const std::size_t length = text.size() < sizeof t[b].bytes ? text.size() : sizeof t[b].bytes;
+      for (std::size_t i = 0; i < length; ++i) t[b].bytes[i] = text[i];
+      t[b].length = static_cast<std::uint8_t>(length);
     }
     return t;
   }();
@@ -41,7 +43,20 @@ void AppendGlyph(std::string& out, unsigned char byte) {
 // Bytes that are their own one-byte glyph and need no handling.
 inline bool IsPlainAscii(unsigned char byte) { return byte >= 32 && byte < 127; }
 
+// Eight bytes at a time: a word is skipped whole when none of its bytes is
+// below 32, 127 or above.
 const char* PlainRunEnd(const char* p, const char* end) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHigh = 0x8080808080808080u;
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    const std::uint64_t low7 = word & ~kHigh;
+    const std::uint64_t is127 = (low7 + kOnes) & kHigh;
+    const std::uint64_t below32 = ~(low7 + 0x60 * kOnes) & kHigh;
+    if (((word & kHigh) | is127 | below32) != 0) break;
+    p += 8;
+  }
   while (p < end && IsPlainAscii(static_cast<unsigned char>(*p))) ++p;
   return p;
 }

@@ -76,6 +76,27 @@ TEST(ScreenWriterCursor, PiecesGiveTheSameResultAsOneWrite) {
   EXPECT_EQ(a.Row(), b.Row());
 }
 
+// Runs of text are taken in bulk, eight bytes at a time: every byte value at
+// every place of a run must come out as when written one by one.
+TEST(ScreenWriterCursor, EveryByteAtEveryPlaceOfARun) {
+  for (OutputKind kind : {OutputKind::kTerminal, OutputKind::kPlain}) {
+    for (int b = 0; b < 256; ++b) {
+      for (int at = 0; at < 17; ++at) {
+        std::string run = "Root 12: -0.5 + 0.866i";
+        run[static_cast<std::size_t>(at)] = static_cast<char>(b);
+        Window whole(40, 4, kind);
+        ScreenWriter a(whole.io);
+        a.Put(run);
+        Window single(40, 4, kind);
+        ScreenWriter s(single.io);
+        for (char c : run) s.Put(c);
+        ASSERT_EQ(whole.Written(a), single.Written(s)) << "byte " << b << " at " << at;
+        ASSERT_EQ(a.Column(), s.Column()) << "byte " << b << " at " << at;
+      }
+    }
+  }
+}
+
 // Every byte that is not 13, 10, 8 or 7 becomes a visible glyph, one cell wide:
 // no control byte ever reaches the terminal.
 TEST(ScreenWriterGlyphs, ControlAndHighBytesAreDrawnNeverSent) {
