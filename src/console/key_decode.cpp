@@ -192,7 +192,6 @@ class Params {
         return false;
       }
     }
-    fields_ = field + 1;
     return true;
   }
 
@@ -202,12 +201,10 @@ class Params {
   std::uint32_t Get(std::size_t field, std::size_t sub, std::uint32_t fallback) const {
     return Has(field, sub) ? values_[field][sub] : fallback;
   }
-  std::size_t Fields() const { return fields_; }
 
  private:
   std::uint32_t values_[kFields][kSubfields] = {};
   bool present_[kFields][kSubfields] = {};
-  std::size_t fields_ = 0;
 };
 
 // The keys of the CSI n ~ form.

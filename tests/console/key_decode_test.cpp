@@ -286,6 +286,11 @@ TEST(LegacyKeys, CutAndOverlongSequences) {
   // An over-long sequence is dropped whole, and the key after it kept.
   const std::string longer = "\x1b[" + std::string(200, '1') + "~a";
   EXPECT_EQ(Codes({longer}), Ints{97});
+  // The limit: 64 bytes are still a key, 65 are not (the final byte goes with them).
+  const std::string at_limit = "\x1b[" + std::string(60, '0') + "2~";
+  ASSERT_EQ(at_limit.size(), KeyDecoder::kMaxSequence);
+  EXPECT_EQ(Codes({at_limit}), (Ints{0, 82}));
+  EXPECT_EQ(Codes({"\x1b[" + std::string(61, '0') + "2~"}), Ints{});
   const std::string longer_cut = "\x1b[" + std::string(200, ';') + "\rb";
   EXPECT_EQ(Codes({longer_cut}), (Ints{13, 98}));
 }
