@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -195,6 +197,62 @@ TEST(FirstScreen, TheDigitsSettingShowsInTheRoots) {
     ASSERT_TRUE(Answer(pty, prompt::kImaginary, "0"));
     ASSERT_TRUE(pty.WaitForPrompt(prompt::kCommand)) << pty.Dump();
     EXPECT_EQ(pty.Row(7), c.root2) << pty.Dump();
+  }
+}
+
+TEST(FirstScreen, ALineAsWideAsTheWindowIsFollowedByAnEmptyRow) {
+  // 51 columns: the title and its rule fill their rows, the cursor wraps at
+  // once, and the line end then moves one row further.
+  Options options;
+  options.columns = 51;
+  options.rows = 30;
+  PtyScreen pty(options);
+  ASSERT_TRUE(pty.Start()) << pty.Error();
+  ASSERT_TRUE(pty.WaitForPrompt(prompt::kForm)) << pty.Dump();
+  std::vector<std::string> lines = kTitleWithHelp;
+  lines.push_back("Complex number form:");
+  const std::vector<std::string> rows = WrapRows(lines, 51);
+  ASSERT_EQ(rows[1], "");
+  ExpectRows(pty, rows);
+  EXPECT_EQ(pty.ForegroundMap(1), std::string(51, 'b'));
+  EXPECT_EQ(pty.ForegroundMap(3), std::string(51, 'b'));
+  EXPECT_EQ(pty.CursorRow(), static_cast<int>(rows.size()) + 1);
+}
+
+TEST(FirstScreen, NoColorAndADumbTerminalGetTheSameTextWithoutColourOrSequences) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::optional<std::string>> environment;
+    bool yellow;     // the title in colour
+    bool sequences;  // any escape sequence written at all
+  } cases[] = {
+      {"NO_COLOR set", {{"NO_COLOR", "1"}}, false, true},
+      {"NO_COLOR empty counts as unset", {{"NO_COLOR", ""}}, true, true},
+      {"TERM=dumb", {{"TERM", "dumb"}}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Options options;
+    options.environment = c.environment;
+    PtyScreen pty(options);
+    ASSERT_TRUE(pty.Start()) << pty.Error();
+    ASSERT_TRUE(pty.WaitForPrompt(prompt::kForm)) << pty.Dump();
+    ExpectRows(pty, kTitleWithHelp);
+    EXPECT_EQ(pty.ForegroundMap(1), c.yellow ? std::string(51, 'b') + std::string(29, '.') : std::string(80, '.'));
+    EXPECT_EQ(pty.Output().find('\x1b') != std::string::npos, c.sequences);
+    ASSERT_TRUE(pty.SendLine("1"));
+    ASSERT_TRUE(Answer(pty, prompt::kDisplay, "0"));
+    ASSERT_TRUE(Answer(pty, prompt::kDigits, "3"));
+    ASSERT_TRUE(Answer(pty, prompt::kRoot, "2"));
+    ASSERT_TRUE(Answer(pty, prompt::kReal, "4"));
+    ASSERT_TRUE(Answer(pty, prompt::kImaginary, "0"));
+    ASSERT_TRUE(pty.WaitForText("Root 2: -2")) << pty.Dump();
+    ASSERT_TRUE(pty.WaitForPrompt(prompt::kCommand)) << pty.Dump();
+    ASSERT_TRUE(pty.Send("\x1b"));
+    ASSERT_TRUE(pty.WaitExit()) << pty.Dump();
+    EXPECT_EQ(pty.Status(), ExitStatus::Code(0));
+    EXPECT_TRUE(TerminalGivenBack(pty));
+    EXPECT_EQ(pty.Output().find('\x1b') != std::string::npos, c.sequences);
   }
 }
 

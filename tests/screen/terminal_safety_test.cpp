@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <string>
 #include <vector>
 
@@ -174,6 +176,26 @@ TEST(TerminalSafety, EveryEndGivesTheTerminalBack) {
     EXPECT_TRUE(TerminalGivenBack(pty));
     // Nothing is written after the end: the last screen stays as it was.
     EXPECT_EQ(pty.Row(1), kTitle);
+  }
+}
+
+TEST(TerminalSafety, ASignalInTheMiddleOfAnEndlessListingGivesTheTerminalBack) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    PtyScreen pty;
+    ASSERT_TRUE(pty.Start()) << pty.Error();
+    ASSERT_TRUE(Answer(pty, prompt::kForm, "1"));
+    ASSERT_TRUE(Answer(pty, prompt::kDisplay, "0"));
+    ASSERT_TRUE(Answer(pty, prompt::kDigits, "3"));
+    // The largest root index lists at once, without first making all roots.
+    ASSERT_TRUE(Answer(pty, prompt::kRoot, "2147483647"));
+    ASSERT_TRUE(Answer(pty, prompt::kReal, "8"));
+    ASSERT_TRUE(Answer(pty, prompt::kImaginary, "0"));
+    ASSERT_TRUE(pty.WaitUntil([&] { return pty.Output().find("Root 2000: ") != std::string::npos; })) << pty.Dump();
+    pty.Kill(signal);
+    ASSERT_TRUE(pty.WaitExit()) << pty.Dump();
+    EXPECT_EQ(pty.Status(), ExitStatus::Signal(signal));
+    EXPECT_TRUE(TerminalGivenBack(pty));
   }
 }
 
