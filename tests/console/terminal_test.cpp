@@ -434,38 +434,43 @@ TEST(TerminalIo, ZeroSizeFallsBackTo80By24) {
 }
 
 // The terminal reads slowly and is resized all the time, so the writer sees
-// short writes and interrupted ones: every byte must still arrive, in order.
+// short writes and interrupted ones (and, on a non-blocking descriptor, EAGAIN):
+// every byte must still arrive, in order.
 TEST(TerminalIo, WriteLosesNoByteThroughShortAndInterruptedWrites) {
-  Pty pty;
-  Peer peer(pty.master);
   static const std::string kPayload = [] {
     std::string s;
     for (int i = 0; i < (1 << 20); ++i) s.push_back(static_cast<char>('a' + i % 26));
     return s;
   }();
-  const pid_t pid = StartChild(OnPty(pty), [] {
-    PosixTerminal t;
-    const bool ok = t.Write("BEGIN", 5) && t.Write(kPayload.data(), kPayload.size()) && t.Write("END", 3);
-    return ok ? 0 : 1;
-  });
-  ASSERT_TRUE(peer.WaitFor("\x1b[c"));
-  peer.Type(kDa1);
-  for (int i = 0; i < 20000; ++i) {
-    char buffer[512];
-    const ssize_t n = read(pty.master, buffer, sizeof buffer);
-    if (n <= 0) break;
-    const std::size_t from = peer.seen.size() < 3 ? 0 : peer.seen.size() - 3;
-    peer.seen.append(buffer, static_cast<std::size_t>(n));
-    if (peer.seen.find("END", from) != std::string::npos) break;
-    if (i % 8 == 0) pty.Resize(80 + i % 2, 24);
+  for (bool non_blocking : {false, true}) {
+    SCOPED_TRACE(non_blocking ? "non-blocking" : "blocking");
+    Pty pty;
+    Peer peer(pty.master);
+    const pid_t pid = StartChild(OnPty(pty), [non_blocking] {
+      if (non_blocking) fcntl(1, F_SETFL, fcntl(1, F_GETFL) | O_NONBLOCK);
+      PosixTerminal t;
+      const bool ok = t.Write("BEGIN", 5) && t.Write(kPayload.data(), kPayload.size()) && t.Write("END", 3);
+      return ok ? 0 : 1;
+    });
+    ASSERT_TRUE(peer.WaitFor("\x1b[c"));
+    peer.Type(kDa1);
+    for (int i = 0; i < 20000; ++i) {
+      char buffer[512];
+      const ssize_t n = read(pty.master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      const std::size_t from = peer.seen.size() < 3 ? 0 : peer.seen.size() - 3;
+      peer.seen.append(buffer, static_cast<std::size_t>(n));
+      if (peer.seen.find("END", from) != std::string::npos) break;
+      if (i % 8 == 0) pty.Resize(80 + (i / 8) % 2, 24);  // a new size each time: a SIGWINCH each time
+    }
+    const int status = WaitChild(pid, &peer);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::size_t begin = peer.seen.find("BEGIN");
+    ASSERT_NE(begin, std::string::npos);
+    EXPECT_TRUE(peer.seen.compare(begin + 5, kPayload.size(), kPayload) == 0);
+    EXPECT_EQ(peer.seen.substr(begin + 5 + kPayload.size(), 3), "END");
   }
-  const int status = WaitChild(pid, &peer);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  const std::size_t begin = peer.seen.find("BEGIN");
-  ASSERT_NE(begin, std::string::npos);
-  EXPECT_TRUE(peer.seen.compare(begin + 5, kPayload.size(), kPayload) == 0);
-  EXPECT_EQ(peer.seen.substr(begin + 5 + kPayload.size(), 3), "END");
 }
 
 TEST(TerminalIo, PipesDumbTerminalsAndNoColour) {
