@@ -155,10 +155,54 @@ Leading18 LeadingDigitsSlow(double ax) {
   return Leading18{lead, (neg ? -exp : exp) + 1, sticky};
 }
 
+// floor(2^64 / 10^j) for j >= 1: with a fix-up step, quotients by powers
+// of ten without a division instruction.
+struct InversePow10Table {
+  std::uint64_t value[20];
+};
+constexpr InversePow10Table MakeInversePow10() {
+  InversePow10Table t{};
+  t.value[0] = 0;
+  for (int j = 1; j < 20; ++j) t.value[j] = static_cast<std::uint64_t>((static_cast<U128>(1) << 64) / kPow10[j]);
+  return t;
+}
+constexpr InversePow10Table kInvPow10 = MakeInversePow10();
+
+// v / 10^j and v % 10^j for 1 <= j <= 19.
+inline std::uint64_t DivPow10(std::uint64_t v, int j, std::uint64_t& rem) {
+  std::uint64_t q = static_cast<std::uint64_t>((static_cast<U128>(v) * kInvPow10.value[j]) >> 64);
+  std::uint64_t r = v - q * kPow10[j];
+  if (r >= kPow10[j]) {  // the estimate is low by at most one
+    ++q;
+    r -= kPow10[j];
+  }
+  rem = r;
+  return q;
+}
+
+// Removes trailing zeros from v (nonzero), lowering n with each.
+inline void TrimZeros(std::uint64_t& v, int& n) {
+  std::uint64_t r = 0;
+  for (int step : {8, 4, 2, 1}) {
+    const std::uint64_t q = DivPow10(v, step, r);
+    if (r == 0) {
+      v = q;
+      n -= step;
+      if (step == 8) {  // at most 16 zeros can follow a nonzero digit here
+        const std::uint64_t q2 = DivPow10(v, 8, r);
+        if (r == 0) {
+          v = q2;
+          n -= 8;
+        }
+      }
+    }
+  }
+}
+
 // The digit string: the exact expansion when it has at most 17 significant
 // digits, otherwise the expansion rounded to 17 digits ties-to-even; a carry
 // leaves no zeros behind (D ends with the digit that took it).
-Digits ExactDigits(double ax) {
+inline Digits ExactDigits(double ax) {
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(ax);
   const int biased = static_cast<int>((bits >> 52) & 0x7FF);
   std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
@@ -173,52 +217,36 @@ Digits ExactDigits(double ax) {
   Digits out;
   out.e = l.e;
   std::uint64_t hi = l.lead / 10;
-  const unsigned r = static_cast<unsigned>(l.lead % 10);
+  const unsigned r = static_cast<unsigned>(l.lead - hi * 10);
+  out.n = 17;
   if (r == 0 && !l.sticky) {
     // At most 17 significant digits: D is the expansion itself.
-    int n = 17;
-    while (hi % 10 == 0) {
-      hi /= 10;
-      --n;
-    }
-    out.d = hi;
-    out.n = n;
+    TrimZeros(hi, out.n);
   } else if (r > 5 || (r == 5 && (l.sticky || (hi & 1) != 0))) {
     ++hi;
     if (hi == kPow10[17]) {
-      out.d = 1;
+      hi = 1;
       out.n = 1;
       ++out.e;
-    } else {
-      int n = 17;
-      while (hi % 10 == 0) {
-        hi /= 10;
-        --n;
-      }
-      out.d = hi;
-      out.n = n;
+    } else if (hi % 10 == 0) {
+      TrimZeros(hi, out.n);
     }
-  } else {
-    out.d = hi;
-    out.n = 17;
   }
+  out.d = hi;
   return out;
 }
 
 // R(k) in half-up mode on D (0 <= k < n). A dropped 4 counts as 9 when at
 // least three digits follow it, all 9 up to the last-but-one, which is 8 or
 // 9: D of the double nearest 1.005 is 10049999999999999, and two decimals
-// must give "1.01".
-void RoundHalfUp(Digits& v, int k) {
+// must give "1.01". With p = 10^(n-k), the dropped part rounds up from p/2
+// on, and with that rule from p/2 - 20 on (4 then 9...98 or 9...99).
+inline void RoundHalfUp(Digits& v, int k) {
   const int drop = v.n - k;
-  const std::uint64_t kept = v.d / kPow10[drop];
-  const std::uint64_t rest = v.d % kPow10[drop];
-  unsigned r = static_cast<unsigned>(rest / kPow10[drop - 1]);
-  if (r == 4 && drop >= 4) {
-    const std::uint64_t middle = (rest % kPow10[drop - 1]) / 10;  // d(k+2)..d(n-1)
-    if (middle >= kPow10[drop - 2] - 2) r = 9;
-  }
-  if (r < 5) {
+  std::uint64_t rest = 0;
+  const std::uint64_t kept = DivPow10(v.d, drop, rest);
+  const std::uint64_t threshold = kPow10[drop] / 2 - (drop >= 4 ? 20 : 0);
+  if (rest < threshold) {
     v.d = kept;  // zeros among the kept digits stay
     v.n = k;
     return;
@@ -229,20 +257,37 @@ void RoundHalfUp(Digits& v, int k) {
     ++v.e;
     return;
   }
-  std::uint64_t up = kept + 1;
-  int n = k;
-  while (up % 10 == 0) {
-    up /= 10;
-    --n;
-  }
-  v.d = up;
-  v.n = n;
+  v.d = kept + 1;
+  v.n = k;
+  if (v.d % 10 == 0) TrimZeros(v.d, v.n);
 }
 
 constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
+
+inline void WritePair(char* p, unsigned pair) { std::memcpy(p, kDigitPairs + 2 * pair, 2); }
+
+// Exactly eight digits of x < 10^8.
+inline void Write8(char* p, std::uint32_t x) {
+  const std::uint32_t hi = x / 10000;
+  const std::uint32_t lo = x % 10000;
+  WritePair(p, hi / 100);
+  WritePair(p + 2, hi % 100);
+  WritePair(p + 4, lo / 100);
+  WritePair(p + 6, lo % 100);
+}
+
+// Exactly 17 digits of v < 10^17, leading zeros included.
+inline void Write17(char* p, std::uint64_t v) {
+  const std::uint64_t top = v / 100000000;
+  const auto low = static_cast<std::uint32_t>(v - top * 100000000);
+  const auto first = static_cast<std::uint32_t>(top / 100000000);
+  p[0] = static_cast<char>('0' + first);
+  Write8(p + 1, static_cast<std::uint32_t>(top - std::uint64_t{first} * 100000000));
+  Write8(p + 9, low);
+}
 
 // Writes exactly n digits of v (n >= 1, v < 10^n) at p.
 void WriteDigits(char* p, std::uint64_t v, int n) {
@@ -251,7 +296,7 @@ void WriteDigits(char* p, std::uint64_t v, int n) {
     const unsigned pair = static_cast<unsigned>(v % 100);
     v /= 100;
     q -= 2;
-    std::memcpy(q, kDigitPairs + 2 * pair, 2);
+    WritePair(q, pair);
     n -= 2;
   }
   if (n == 1) *--q = static_cast<char>('0' + v);
@@ -262,6 +307,38 @@ std::size_t WriteUnsigned(char* p, std::uint64_t v) {
   const int n = DigitCount(v);
   WriteDigits(p, v, n);
   return static_cast<std::size_t>(n);
+}
+
+// Copies n <= 17 digits without a library call: overlapping blocks, never
+// past dst + n.
+inline void CopyDigits(char* dst, const char* src, std::size_t n) {
+  if (n > 16) {
+    std::memcpy(dst, src, 16);
+    dst[16] = src[16];
+  } else if (n >= 8) {
+    std::memcpy(dst, src, 8);
+    std::memcpy(dst + n - 8, src + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(dst, src, 4);
+    std::memcpy(dst + n - 4, src + n - 4, 4);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) dst[i] = src[i];
+  }
+}
+
+constexpr char kZeros[16] = {'0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0'};
+
+inline void FillZeros(char* dst, std::size_t n) {
+  if (n >= 16) {
+    const std::size_t last = n - 16;
+    for (std::size_t i = 0; i < last; i += 16) std::memcpy(dst + i, kZeros, 16);
+    std::memcpy(dst + last, kZeros, 16);
+  } else if (n >= 8) {
+    std::memcpy(dst, kZeros, 8);
+    std::memcpy(dst + n - 8, kZeros, 8);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) dst[i] = '0';
+  }
 }
 
 std::size_t WriteSpecial(char* out, double x) {
@@ -341,19 +418,20 @@ std::size_t FormatFixedTo(char* out, double x, int d) {
     return RemoveLoneMinus(out, len, sep);
   }
 
-  char dig[20];
-  if (v.n > 0) WriteDigits(dig, v.d, v.n);
+  // D's digits, left-aligned in 17 places.
+  char dig[32];  // room for the block copies
+  if (v.n > 0) Write17(dig, v.d * kPow10[17 - v.n]);
   int used = 0;  // digits of D taken by the integer part
   if (v.n == 0 || v.e <= 0) {
     out[len++] = '0';
   } else if (v.e >= v.n) {
-    std::memcpy(out + len, dig, static_cast<std::size_t>(v.n));
+    CopyDigits(out + len, dig, static_cast<std::size_t>(v.n));
     len += static_cast<std::size_t>(v.n);
-    std::memset(out + len, '0', static_cast<std::size_t>(v.e - v.n));
+    FillZeros(out + len, static_cast<std::size_t>(v.e - v.n));
     len += static_cast<std::size_t>(v.e - v.n);
     used = v.n;
   } else {
-    std::memcpy(out + len, dig, static_cast<std::size_t>(v.e));
+    CopyDigits(out + len, dig, static_cast<std::size_t>(v.e));
     len += static_cast<std::size_t>(v.e);
     used = v.e;
   }
@@ -362,22 +440,28 @@ std::size_t FormatFixedTo(char* out, double x, int d) {
     int written = 0;
     if (v.e < 0) {
       const int z = -v.e < d ? -v.e : d;
-      std::memset(out + len, '0', static_cast<std::size_t>(z));
+      FillZeros(out + len, static_cast<std::size_t>(z));
       len += static_cast<std::size_t>(z);
       written = z;
     }
     const int rest = v.n - used;
     if (rest > 0) {
-      std::memcpy(out + len, dig + used, static_cast<std::size_t>(rest));
+      CopyDigits(out + len, dig + used, static_cast<std::size_t>(rest));
       len += static_cast<std::size_t>(rest);
       written += rest;
     }
     if (written < d) {
-      std::memset(out + len, '0', static_cast<std::size_t>(d - written));
+      FillZeros(out + len, static_cast<std::size_t>(d - written));
       len += static_cast<std::size_t>(d - written);
     }
   }
-  return RemoveLoneMinus(out, len, sep);
+  // Only a text without a nonzero digit can lose its minus (unless a
+  // separator is itself a digit).
+  if (neg && (v.n == 0 || (sep >= '1' && sep <= '9') ||
+              (LocaleThousandsSeparator() >= '1' && LocaleThousandsSeparator() <= '9'))) {
+    return RemoveLoneMinus(out, len, sep);
+  }
+  return len;
 }
 
 std::size_t FormatGeneralTo(char* out, double x) {
@@ -390,36 +474,33 @@ std::size_t FormatGeneralTo(char* out, double x) {
   Digits v = ExactDigits(std::fabs(x));
   if (v.n > 15) RoundHalfUp(v, 15);
   // Only the digits up to the last nonzero one are ever written.
-  while (v.d % 10 == 0) {
-    v.d /= 10;
-    --v.n;
-  }
+  if (v.d % 10 == 0) TrimZeros(v.d, v.n);
   const int xp = v.e - 1;  // power of ten of the first digit
-  char dig[20];
-  WriteDigits(dig, v.d, v.n);
+  char dig[32];  // room for the block copies
+  Write17(dig, v.d * kPow10[17 - v.n]);
   std::size_t len = 0;
   if (std::signbit(x)) out[len++] = '-';
   if (xp >= -5 && xp <= 14) {
     if (xp >= 0) {
       const int int_len = xp + 1;
       if (v.n <= int_len) {
-        std::memcpy(out + len, dig, static_cast<std::size_t>(v.n));
+        CopyDigits(out + len, dig, static_cast<std::size_t>(v.n));
         len += static_cast<std::size_t>(v.n);
-        std::memset(out + len, '0', static_cast<std::size_t>(int_len - v.n));
+        FillZeros(out + len, static_cast<std::size_t>(int_len - v.n));
         len += static_cast<std::size_t>(int_len - v.n);
       } else {
-        std::memcpy(out + len, dig, static_cast<std::size_t>(int_len));
+        CopyDigits(out + len, dig, static_cast<std::size_t>(int_len));
         len += static_cast<std::size_t>(int_len);
         out[len++] = sep;
-        std::memcpy(out + len, dig + int_len, static_cast<std::size_t>(v.n - int_len));
+        CopyDigits(out + len, dig + int_len, static_cast<std::size_t>(v.n - int_len));
         len += static_cast<std::size_t>(v.n - int_len);
       }
     } else {
       out[len++] = '0';
       out[len++] = sep;
-      std::memset(out + len, '0', static_cast<std::size_t>(-xp - 1));
+      FillZeros(out + len, static_cast<std::size_t>(-xp - 1));
       len += static_cast<std::size_t>(-xp - 1);
-      std::memcpy(out + len, dig, static_cast<std::size_t>(v.n));
+      CopyDigits(out + len, dig, static_cast<std::size_t>(v.n));
       len += static_cast<std::size_t>(v.n);
     }
     return len;
@@ -427,7 +508,7 @@ std::size_t FormatGeneralTo(char* out, double x) {
   out[len++] = dig[0];
   if (v.n > 1) {
     out[len++] = sep;
-    std::memcpy(out + len, dig + 1, static_cast<std::size_t>(v.n - 1));
+    CopyDigits(out + len, dig + 1, static_cast<std::size_t>(v.n - 1));
     len += static_cast<std::size_t>(v.n - 1);
   }
   out[len++] = 'E';

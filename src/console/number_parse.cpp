@@ -277,13 +277,12 @@ double NearestDouble(std::uint64_t w, int q) {
   const std::uint64_t low = h & low_mask;
   int e2 = shift + 128 + t.b + q - l;  // the value is about m54 * 2^e2
   const bool exact = q >= 0 && q <= 55;
-  const double guess = std::ldexp(static_cast<double>(m54), e2);
-  if (!exact && ((low == low_mask && mword == ~std::uint64_t{0}) || (low == 0 && mword == 0))) {
-    return ExactNearest(w, q, guess);  // too close to call from the product
+  if ((!exact && ((low == low_mask && mword == ~std::uint64_t{0}) || (low == 0 && mword == 0))) ||
+      e2 + 1 < -1074) {
+    // Too close to call from the product, or a subnormal result.
+    return ExactNearest(w, q, std::ldexp(static_cast<double>(m54), e2));
   }
-  // A double: 53 bits times 2^(e2 + 1); subnormal results are left to the
-  // exact path.
-  if (e2 + 1 < -1074) return ExactNearest(w, q, guess);
+  // A double: 53 bits times 2^(e2 + 1).
   const bool sticky = !exact || low != 0 || mword != 0 || lword != 0;
   std::uint64_t m53 = m54 >> 1;
   if ((m54 & 1) != 0 && (sticky || (m53 & 1) != 0)) ++m53;
@@ -376,27 +375,39 @@ ParseResult<std::int32_t> ParseInteger(std::string_view text) {
 ParseResult<double> ParseReal(std::string_view text) {
   const char dec = LocaleDecimalSeparator();
   const char thousands = LocaleThousandsSeparator();
+  const char* const data = text.data();
+  const std::size_t size = text.size();
   // The separator test looks at the text as given, before any trimming.
-  if (thousands != dec && text.find(thousands) != std::string_view::npos) return InvalidFloat(text);
-  if (dec != '.' && text.find('.') != std::string_view::npos) return InvalidFloat(text);
-  const std::size_t first_sep = dec != '.' ? text.find(dec) : std::string_view::npos;
+  if (thousands != dec && size != 0 && std::memchr(data, thousands, size) != nullptr) return InvalidFloat(text);
+  std::size_t first_sep = std::string_view::npos;
+  if (dec != '.' && size != 0) {
+    if (std::memchr(data, '.', size) != nullptr) return InvalidFloat(text);
+    const void* found = std::memchr(data, dec, size);
+    if (found != nullptr) first_sep = static_cast<std::size_t>(static_cast<const char*>(found) - data);
+  }
 
-  // The first decimal separator reads as ".".
-  auto at = [&](std::size_t i) { return i == first_sep ? '.' : text[i]; };
+  // Control characters and blanks go from both ends; the first decimal
+  // separator already reads as "." and so is never one of them.
   std::size_t begin = 0;
-  std::size_t end = text.size();
-  while (begin < end && static_cast<unsigned char>(at(begin)) <= 32) ++begin;
-  while (end > begin && static_cast<unsigned char>(at(end - 1)) <= 32) --end;
+  std::size_t end = size;
+  while (begin < end && begin != first_sep && static_cast<unsigned char>(data[begin]) <= 32) ++begin;
+  while (end > begin && end - 1 != first_sep && static_cast<unsigned char>(data[end - 1]) <= 32) --end;
   if (end - begin >= kMaxText) return InvalidFloat(text);
+  char copy[kMaxText];
+  const char* p = data + begin;
+  const char* e = data + end;
+  if (first_sep != std::string_view::npos) {
+    std::memcpy(copy, p, end - begin);
+    copy[first_sep - begin] = '.';
+    p = copy;
+    e = copy + (end - begin);
+  }
 
-  std::size_t i = begin;
   bool neg = false;
-  if (i < end && (at(i) == '+' || at(i) == '-')) neg = at(i++) == '-';
-  const char lead = i < end ? at(i) : '\0';
-  if (i == end || !(lead == '.' || IsDigit(lead) || lead == 'E' || lead == 'e')) {
-    if (end - i == 3) {
-      const char word[3] = {at(i), at(i + 1), at(i + 2)};
-      const std::string_view rest(word, 3);
+  if (p < e && (*p == '+' || *p == '-')) neg = *p++ == '-';
+  if (p == e || !(*p == '.' || IsDigit(*p) || *p == 'E' || *p == 'e')) {
+    if (e - p == 3) {
+      const std::string_view rest(p, 3);
       if (EqualsNoCase(rest, "inf")) {
         const double inf = std::numeric_limits<double>::infinity();
         return ParseResult<double>::Success(neg ? -inf : inf);
@@ -406,49 +417,51 @@ ParseResult<double> ParseReal(std::string_view text) {
     return InvalidFloat(text);
   }
 
-  // Significand: the first 19 significant digits make S, the next one
-  // rounds it, later ones only decide a tie.
+  // Significand: the first 19 significant digits make S (taken counts them
+  // from the first nonzero one), the next one rounds it, later ones only
+  // decide a tie.
   std::uint64_t s = 0;
   int taken = 0;
   int scale = 0;  // value = S * 10^scale * 10^exponent
   int round_digit = -1;
   bool later_nonzero = false;
-  auto digit = [&](int dv, bool fraction) {
-    if (taken == 0 && dv == 0) {
-      if (fraction) --scale;
-      return;
-    }
-    if (taken < 19) {
-      s = s * 10 + static_cast<unsigned>(dv);
-      ++taken;
-      if (fraction) --scale;
-      return;
-    }
-    if (!fraction) ++scale;
+  auto beyond = [&](unsigned dv) {
     if (round_digit < 0) {
-      round_digit = dv;
+      round_digit = static_cast<int>(dv);
     } else if (dv != 0) {
       later_nonzero = true;
     }
   };
-  while (i < end && IsDigit(at(i))) digit(at(i++) - '0', false);
-  if (i < end && at(i) == '.') {
-    ++i;
-    while (i < end && IsDigit(at(i))) digit(at(i++) - '0', true);
+  unsigned dv = 0;
+  for (; p < e && (dv = static_cast<unsigned>(*p - '0')) <= 9 && taken < 19; ++p) {
+    s = s * 10 + dv;
+    taken += s != 0 ? 1 : 0;
+  }
+  for (; p < e && (dv = static_cast<unsigned>(*p - '0')) <= 9; ++p) {
+    ++scale;  // an integer digit past the 19th
+    beyond(dv);
+  }
+  if (p < e && *p == '.') {
+    ++p;
+    for (; p < e && (dv = static_cast<unsigned>(*p - '0')) <= 9 && taken < 19; ++p) {
+      s = s * 10 + dv;
+      taken += s != 0 ? 1 : 0;
+      --scale;
+    }
+    for (; p < e && (dv = static_cast<unsigned>(*p - '0')) <= 9; ++p) beyond(dv);
   }
   long exponent = 0;
-  if (i < end && (at(i) == 'E' || at(i) == 'e')) {
-    ++i;
-    if (i == end) return InvalidFloat(text);
+  if (p < e && (*p == 'E' || *p == 'e')) {
+    ++p;
+    if (p == e) return InvalidFloat(text);
     bool exp_neg = false;
-    if (at(i) == '+' || at(i) == '-') exp_neg = at(i++) == '-';
-    while (i < end && IsDigit(at(i))) {
-      if (exponent < 100000000) exponent = exponent * 10 + (at(i) - '0');
-      ++i;
+    if (*p == '+' || *p == '-') exp_neg = *p++ == '-';
+    for (; p < e && (dv = static_cast<unsigned>(*p - '0')) <= 9; ++p) {
+      if (exponent < 100000000) exponent = exponent * 10 + static_cast<long>(dv);
     }
     if (exp_neg) exponent = -exponent;
   }
-  if (i != end) return InvalidFloat(text);
+  if (p != e) return InvalidFloat(text);
 
   if (round_digit > 5 || (round_digit == 5 && (later_nonzero || (s & 1) != 0))) ++s;
   if (s == 0) return ParseResult<double>::Success(neg ? -0.0 : 0.0);

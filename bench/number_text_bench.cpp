@@ -1,0 +1,122 @@
+// The number-text hot path: each root component costs one FormatFixed, one
+// ParseReal of that text and one FormatGeneral.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "console/locale_separators.h"
+#include "console/number_format.h"
+#include "console/number_parse.h"
+
+namespace {
+
+using namespace nthroots;
+
+// Magnitudes 1e-9..1e15, log-uniform, both signs, fixed seed.
+const std::vector<double>& Values() {
+  static const std::vector<double> values = [] {
+    std::mt19937_64 rng(12345);
+    std::uniform_real_distribution<double> exp(-9.0, 15.0);
+    std::vector<double> v(4096);
+    for (double& x : v) x = std::pow(10.0, exp(rng)) * ((rng() & 1) != 0 ? -1.0 : 1.0);
+    return v;
+  }();
+  return values;
+}
+
+// The texts the rounding step reads back: fixed texts with 0..7 decimals.
+const std::vector<std::string>& FixedTexts() {
+  static const std::vector<std::string> texts = [] {
+    std::vector<std::string> t;
+    const auto& v = Values();
+    for (std::size_t i = 0; i < v.size(); ++i) t.push_back(FormatFixed(v[i], static_cast<int>(i % 8)));
+    return t;
+  }();
+  return texts;
+}
+
+void BM_FormatFixed(benchmark::State& state) {
+  const int d = static_cast<int>(state.range(0));
+  const auto& v = Values();
+  char buf[kMaxNumberText];
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(FormatFixedTo(buf, v[i], d));
+    benchmark::ClobberMemory();
+    i = (i + 1) & (v.size() - 1);
+  }
+}
+BENCHMARK(BM_FormatFixed)->Arg(0)->Arg(3)->Arg(7);
+
+void BM_FormatGeneral(benchmark::State& state) {
+  const auto& v = Values();
+  char buf[kMaxNumberText];
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(FormatGeneralTo(buf, v[i]));
+    benchmark::ClobberMemory();
+    i = (i + 1) & (v.size() - 1);
+  }
+}
+BENCHMARK(BM_FormatGeneral);
+
+void BM_ParseRealFixedTexts(benchmark::State& state) {
+  const auto& t = FixedTexts();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    auto r = ParseReal(t[i]);
+    benchmark::DoNotOptimize(r);
+    i = (i + 1) & (t.size() - 1);
+  }
+}
+BENCHMARK(BM_ParseRealFixedTexts);
+
+void BM_ParseRealGeneralTexts(benchmark::State& state) {
+  static const std::vector<std::string> texts = [] {
+    std::vector<std::string> t;
+    for (double x : Values()) t.push_back(FormatGeneral(x));
+    return t;
+  }();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    auto r = ParseReal(texts[i]);
+    benchmark::DoNotOptimize(r);
+    i = (i + 1) & (texts.size() - 1);
+  }
+}
+BENCHMARK(BM_ParseRealGeneralTexts);
+
+// One component as the complex-number text makes it.
+void BM_Component(benchmark::State& state) {
+  const auto& v = Values();
+  char fixed[kMaxNumberText];
+  char general[kMaxNumberText];
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const std::size_t n = FormatFixedTo(fixed, v[i], 3);
+    const auto r = ParseReal(std::string_view(fixed, n));
+    benchmark::DoNotOptimize(FormatGeneralTo(general, r.value()));
+    i = (i + 1) & (v.size() - 1);
+  }
+}
+BENCHMARK(BM_Component);
+
+}  // namespace
+
+namespace {
+// One value over and over: the cost without mispredicted branches.
+void BM_FormatFixedSameValue(benchmark::State& state) {
+  char buf[nthroots::kMaxNumberText];
+  double x = 12345.678901234;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(x);
+    benchmark::DoNotOptimize(nthroots::FormatFixedTo(buf, x, 3));
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_FormatFixedSameValue);
+}  // namespace
