@@ -468,6 +468,7 @@ void PtyScreen::TrackModes(const char* data, std::size_t length) {
         break;
       case kCsi:
         if (c >= 0x40 && c <= 0x7E) {
+          if (c == 'u' && !parse_buffer_.empty()) TrackKeyboardMode();
           if ((c == 'h' || c == 'l') && !parse_buffer_.empty() && parse_buffer_[0] == '?') {
             std::stringstream params(parse_buffer_.substr(1));
             std::string item;
@@ -496,6 +497,24 @@ void PtyScreen::TrackModes(const char* data, std::size_t length) {
       default:
         parse_state_ = kGround;
     }
+  }
+}
+
+// The kitty keyboard protocol's mode stack, and its query answered ahead of
+// the device attributes that libvterm answers for the same write.
+void PtyScreen::TrackKeyboardMode() {
+  const char kind = parse_buffer_[0];
+  const std::string rest = parse_buffer_.substr(1);
+  const int number = !rest.empty() && rest.size() < 8 && rest.find_first_not_of("0123456789") == std::string::npos
+                         ? std::stoi(rest)
+                         : -1;
+  if (kind == '>') {
+    kitty_stack_.push_back(number < 0 ? 0 : number);
+  } else if (kind == '<') {
+    for (int n = number < 1 ? 1 : number; n > 0 && !kitty_stack_.empty(); --n) kitty_stack_.pop_back();
+  } else if (kind == '?' && rest.empty() && options_.kitty_keyboard) {
+    const std::string reply = "\x1b[?" + std::to_string(kitty_stack_.empty() ? 0 : kitty_stack_.back()) + "u";
+    OnReply(reply.data(), reply.size(), this);
   }
 }
 
@@ -548,6 +567,27 @@ int PtyScreen::OnPushLine(int columns, const VTermScreenCell* cells, void* user)
   self->scrollback_.push_back(TrimRight(std::move(text)));
   return 1;
 }
+
+namespace kitty {
+
+std::string Press(int code, int modifiers) {
+  return "\x1b[" + std::to_string(code) + (modifiers == 1 ? std::string() : ";" + std::to_string(modifiers)) + "u";
+}
+
+std::string Release(int code, int modifiers) {
+  return "\x1b[" + std::to_string(code) + ";" + std::to_string(modifiers) + ":3u";
+}
+
+std::string Tap(int code, int modifiers) { return Press(code, modifiers) + Release(code, modifiers); }
+
+std::string Type(std::string_view text, bool enter) {
+  std::string bytes;
+  for (char c : text) bytes += Tap(static_cast<unsigned char>(c));
+  if (enter) bytes += Tap(kEnter);
+  return bytes;
+}
+
+}  // namespace kitty
 
 bool Answer(PtyScreen& pty, std::string_view prompt, std::string_view answer) {
   return pty.WaitForPrompt(prompt) && pty.SendLine(answer);
@@ -664,6 +704,7 @@ PipeResult RunPiped(std::string_view input, const Options& options, int timeout_
   if (!pty.AutoWrap()) faults += "auto-wrap left off; ";
   if (!pty.PenIsDefault()) faults += "colours or attributes not reset; ";
   if (!pty.CursorVisible()) faults += "cursor left hidden; ";
+  if (pty.KeyboardModesPushed() != 0) faults += "keyboard protocol mode left pushed; ";
   if (faults.empty()) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << faults << "\n" << pty.Dump();
 }

@@ -67,6 +67,9 @@ struct Options {
   std::map<std::string, std::optional<std::string>> environment;
   /// Limit of every wait that is not given its own, in milliseconds.
   int timeout_ms = 5000;
+  /// Answer the keyboard protocol query (CSI ? u) as kitty does, before the
+  /// emulator's device attributes; libvterm alone never answers it.
+  bool kitty_keyboard = false;
 };
 
 class PtyScreen {
@@ -143,6 +146,8 @@ class PtyScreen {
   bool AutoWrap() const;
   /// The pen's colours and attributes are the terminal's defaults again.
   bool PenIsDefault() const;
+  /// Keyboard protocol modes pushed (CSI > flags u) and not yet popped.
+  int KeyboardModesPushed() const { return static_cast<int>(kitty_stack_.size()); }
   /// Bell characters the emulated terminal received.
   int Bells() const { return bells_; }
 
@@ -161,6 +166,7 @@ class PtyScreen {
   bool Pump(int timeout_ms);
   void Feed(const char* data, std::size_t length);
   void TrackModes(const char* data, std::size_t length);
+  void TrackKeyboardMode();
   void Reap(bool block);
   static void OnReply(const char* data, std::size_t length, void* user);
   static int OnTermProp(VTermProp prop, VTermValue* value, void* user);
@@ -191,9 +197,27 @@ class PtyScreen {
   // Private modes (DECSET/DECRST) seen in the output, and the parser's state
   // across chunks.
   std::map<int, bool> modes_;
+  std::vector<int> kitty_stack_;
   int parse_state_ = 0;
   std::string parse_buffer_;
 };
+
+/// Keys as a terminal speaking the kitty keyboard protocol sends them once
+/// the program has pushed its flags (event types and all keys as escape
+/// codes): a press and a release for each key.
+namespace kitty {
+/// Modifier field values: 1 + Shift 1, Alt 2, Ctrl 4; Num Lock adds 128.
+std::string Press(int code, int modifiers = 1);
+std::string Release(int code, int modifiers = 1);
+std::string Tap(int code, int modifiers = 1);
+/// Each character of the text tapped (digits, letters, punctuation that
+/// needs no Shift), then Enter when `enter`.
+std::string Type(std::string_view text, bool enter = true);
+inline constexpr int kEnter = 13;
+inline constexpr int kEscape = 27;
+inline constexpr int kLeftAlt = 57443;
+inline constexpr int kKeypad0 = 57399;  // keypad 0 to 9 are 57399 to 57408
+}  // namespace kitty
 
 /// The dialogue's prompts, as the program writes them (each waits for an
 /// answer right after it).
