@@ -1,6 +1,7 @@
 #include "console/console.h"
 
 #include <array>
+#include <cstdlib>
 
 #include "console/number_format.h"
 
@@ -13,7 +14,12 @@ constexpr int kEscapeWaitMs = 50;
 
 }  // namespace
 
-Console::Console(TerminalIo& io) : io_(io), screen_(io), decoder_(io.Input()) {}
+Console::Console(TerminalIo& io) : io_(io), screen_(io), decoder_(io.Input()) {
+  // tmux hands keypad Enter to its panes as a line feed: there it is Enter,
+  // and Ctrl+Enter (10) cannot be told from it.
+  const char* tmux = std::getenv("TMUX");
+  if (io.Input() == InputKind::kTerminal && tmux != nullptr && *tmux != '\0') decoder_.SetLineFeedIsEnter(true);
+}
 
 Console::~Console() {
   try {

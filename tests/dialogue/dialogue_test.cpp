@@ -98,7 +98,7 @@ TEST(DialogueTest, EnterAtBothFormQuestionsChoosesCartesianAndStandard) {
 
 TEST(DialogueTest, FormAnswersThatAreNotOneAllowedDigitAskAgain) {
   // Each refused answer repeats the question with its heading line.
-  Session s("4\n01\n 1\n1 \n0\n2\n");
+  Session s("4\n01\n 1\n1 \n\n4\n2\n");
   EXPECT_EQ(s.Count(kFormHeading), 5);
   EXPECT_EQ(s.state.InputForm, "Cartesian");
   EXPECT_EQ(s.Count("Roots display:\n"), 2);
@@ -125,7 +125,7 @@ TEST(DialogueTest, DigitsAnswerOutsideZeroToSevenKeepsTheSetting) {
 TEST(DialogueTest, CommandKeysDecideWhatTheNextCycleAsks) {
   // One calculation (square root of 4 in polar form), the key under test, two
   // empty answers (both forms, when they are asked), then the input ends.
-  const std::string calc = "2\n1\n4\n0\n";
+  const std::string calc = "2\n4\n0\n";
   struct Case {
     std::string key;
     int form_questions;
@@ -145,7 +145,7 @@ TEST(DialogueTest, CommandKeysDecideWhatTheNextCycleAsks) {
 }
 
 TEST(DialogueTest, EscAtTheCommandPromptEndsAndWritesNothingMore) {
-  Session s("2\n1\n3\n2\n1\n4\n0\n\x1b" "more typing");
+  Session s("2\n1\n3\n2\n4\n0\n\x1b" "more typing");
   EXPECT_TRUE(s.ended_by_esc);
   const std::string prompt = "actual settings... ";
   EXPECT_EQ(s.output.substr(s.output.size() - prompt.size()), prompt);
