@@ -43,6 +43,25 @@ TEST(Harness, SeesModesTitleAndPen) {
   EXPECT_EQ(pty.Title(), "hello");
   EXPECT_TRUE(pty.AltScreen());
   EXPECT_FALSE(pty.PenIsDefault());
+  EXPECT_EQ(pty.ModesChanged(), (std::vector<int>{7, 1049}));
+  EXPECT_FALSE(TerminalGivenBack(pty));
+}
+
+TEST(Harness, AModeSavedAndRestoredCountsAsGivenBack) {
+  struct Case {
+    const char* script;
+    std::vector<int> changed;
+  } cases[] = {
+      {R"(printf '[?1036s[?1036h[?1036r')", {}},
+      {R"(printf '[?1036h[?1036s[?1036l[?1036r')", {1036}},
+      {R"(printf '[?7l[?25l[?7;25h')", {}},
+  };
+  for (const Case& c : cases) {
+    PtyScreen pty(Shell(c.script));
+    ASSERT_TRUE(pty.Start()) << pty.Error();
+    ASSERT_TRUE(pty.WaitExit()) << pty.Dump();
+    EXPECT_EQ(pty.ModesChanged(), c.changed) << c.script;
+  }
 }
 
 TEST(Harness, TellsARestoredTerminalFromARawOne) {

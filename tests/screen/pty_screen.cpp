@@ -416,6 +416,16 @@ bool PtyScreen::AutoWrap() const {
   return it == modes_.end() || it->second;
 }
 
+std::vector<int> PtyScreen::ModesChanged() const {
+  std::vector<int> changed;
+  for (const auto& [mode, on] : modes_) {
+    // Auto-wrap and the visible cursor are on in a terminal's default state.
+    const bool default_on = mode == 7 || mode == 25;
+    if (on != default_on) changed.push_back(mode);
+  }
+  return changed;
+}
+
 bool PtyScreen::PenIsDefault() const {
   VTermValue value{};
   vterm_state_get_penattr(state_, VTERM_ATTR_FOREGROUND, &value);
@@ -469,12 +479,21 @@ void PtyScreen::TrackModes(const char* data, std::size_t length) {
       case kCsi:
         if (c >= 0x40 && c <= 0x7E) {
           if (c == 'u' && !parse_buffer_.empty()) TrackKeyboardMode();
-          if ((c == 'h' || c == 'l') && !parse_buffer_.empty() && parse_buffer_[0] == '?') {
+          if ((c == 'h' || c == 'l' || c == 's' || c == 'r') && !parse_buffer_.empty() && parse_buffer_[0] == '?') {
             std::stringstream params(parse_buffer_.substr(1));
             std::string item;
             while (std::getline(params, item, ';')) {
-              if (!item.empty() && item.find_first_not_of("0123456789") == std::string::npos && item.size() < 8) {
-                modes_[std::stoi(item)] = c == 'h';
+              if (item.empty() || item.find_first_not_of("0123456789") != std::string::npos || item.size() >= 8) continue;
+              const int mode = std::stoi(item);
+              if (c == 'h' || c == 'l') {
+                modes_[mode] = c == 'h';
+              } else if (c == 's') {
+                // XTSAVE: remember the mode, or that it was never set.
+                auto it = modes_.find(mode);
+                saved_modes_[mode] = it == modes_.end() ? std::nullopt : std::optional<bool>(it->second);
+              } else if (auto saved = saved_modes_.find(mode); saved != saved_modes_.end()) {
+                if (saved->second) modes_[mode] = *saved->second;
+                else modes_.erase(mode);
               }
             }
           }
@@ -705,6 +724,7 @@ PipeResult RunPiped(std::string_view input, const Options& options, int timeout_
   if (!pty.PenIsDefault()) faults += "colours or attributes not reset; ";
   if (!pty.CursorVisible()) faults += "cursor left hidden; ";
   if (pty.KeyboardModesPushed() != 0) faults += "keyboard protocol mode left pushed; ";
+  for (int mode : pty.ModesChanged()) faults += "private mode " + std::to_string(mode) + " not given back; ";
   if (faults.empty()) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << faults << "\n" << pty.Dump();
 }

@@ -144,6 +144,10 @@ class PtyScreen {
   bool AltScreenEverSet() const { return alt_screen_ever_; }
   /// Auto-wrap (DECAWM), as the program's last DECSET/DECRST left it.
   bool AutoWrap() const;
+  /// Private modes the output left away from a terminal's default state
+  /// (DECSET/DECRST, XTSAVE/XTRESTORE); a mode saved and restored counts as
+  /// given back.
+  std::vector<int> ModesChanged() const;
   /// The pen's colours and attributes are the terminal's defaults again.
   bool PenIsDefault() const;
   /// Keyboard protocol modes pushed (CSI > flags u) and not yet popped.
@@ -197,6 +201,7 @@ class PtyScreen {
   // Private modes (DECSET/DECRST) seen in the output, and the parser's state
   // across chunks.
   std::map<int, bool> modes_;
+  std::map<int, std::optional<bool>> saved_modes_;
   std::vector<int> kitty_stack_;
   int parse_state_ = 0;
   std::string parse_buffer_;
