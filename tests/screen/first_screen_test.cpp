@@ -219,6 +219,28 @@ TEST(FirstScreen, ALineAsWideAsTheWindowIsFollowedByAnEmptyRow) {
   EXPECT_EQ(pty.CursorRow(), static_cast<int>(rows.size()) + 1);
 }
 
+TEST(FirstScreen, AShortWindowScrollsAndLosesNoLine) {
+  Options options;
+  options.rows = 10;
+  PtyScreen pty(options);
+  ASSERT_TRUE(pty.Start()) << pty.Error();
+  ASSERT_TRUE(Answer(pty, prompt::kForm, "3"));
+  ASSERT_TRUE(Answer(pty, prompt::kDisplay, "2"));
+  ASSERT_TRUE(pty.WaitForPrompt(prompt::kDigits)) << pty.Dump();
+  std::vector<std::string> rows = kTitleWithHelp;
+  for (const std::string& row : std::vector<std::string>{"Complex number form:", std::string(prompt::kForm) + "3",
+                                                         "Roots display:", std::string(prompt::kDisplay) + "2", "",
+                                                         Trim(std::string(prompt::kDigits))}) {
+    rows.push_back(row);
+  }
+  // Rows 1 to 7 went up into the scroll-back, in order, none twice.
+  std::vector<std::string> seen = pty.Scrollback();
+  for (int r = 1; r <= 10; ++r) seen.push_back(pty.Row(r));
+  EXPECT_EQ(seen, rows) << pty.Dump();
+  EXPECT_EQ(pty.CursorRow(), 10);
+  EXPECT_EQ(pty.ForegroundMap(10), std::string(80, '.'));
+}
+
 TEST(FirstScreen, NoColorAndADumbTerminalGetTheSameTextWithoutColourOrSequences) {
   struct Case {
     const char* name;

@@ -121,5 +121,30 @@ TEST(LineEditing, AnAnswerKeepsItsFirst254CharactersAndIgnoresTheRest) {
   ExpectRootIndexTaken(pty, "2");
 }
 
+TEST(LineEditing, TypedCharactersBeyondAsciiStandForTheirSingleByte) {
+  // Each arrives as its Windows-1252 byte and is shown as that byte's glyph;
+  // one with no such byte arrives as "?".
+  struct Case {
+    const char* name;
+    std::string typed;
+    std::string shown;
+  } cases[] = {
+      {"Latin-1 letter", "\xc3\xa9", "\xc3\xa9"},                // é is 0xE9
+      {"euro sign", "\xe2\x82\xac", "\xe2\x82\xac"},             // € is 0x80
+      {"OE ligature", "\xc5\x92", "\xc5\x92"},                   // Œ is 0x8C
+      {"a character with no byte", "\xe4\xb8\xad", "?"},          // 中
+      {"several", "a\xc3\xa9\xe2\x80\x94z", "a\xc3\xa9\xe2\x80\x94z"},  // — is 0x97
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyScreen pty;
+    ASSERT_TRUE(pty.Start()) << pty.Error();
+    ASSERT_TRUE(pty.WaitForPrompt(prompt::kForm)) << pty.Dump();
+    ASSERT_TRUE(pty.SendLine(c.typed));
+    ASSERT_TRUE(pty.WaitForPrompt(prompt::kForm)) << pty.Dump();
+    EXPECT_EQ(pty.Row(13), std::string(prompt::kForm) + c.shown) << pty.Dump();
+  }
+}
+
 }  // namespace
 }  // namespace nthroots::screen
