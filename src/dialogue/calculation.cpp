@@ -46,6 +46,26 @@ void AskComponents(Console& console, const std::string& form, TComplex& z) {
   }
 }
 
+/// The decimal text of 1, 2, 3 ... kept as digits and counted up in place:
+/// the same text as FormatInteger(k), without converting k for every root.
+class DecimalCounter {
+ public:
+  void Increment() {
+    std::size_t at = sizeof digits_;
+    while (at > first_ && digits_[at - 1] == '9') digits_[--at] = '0';
+    if (at == first_) {
+      digits_[--first_] = '1';
+    } else {
+      ++digits_[at - 1];
+    }
+  }
+  std::string_view Text() const { return {digits_ + first_, sizeof digits_ - first_}; }
+
+ private:
+  char digits_[12] = {};
+  std::size_t first_ = sizeof digits_;
+};
+
 }  // namespace
 
 void RunCalculation(Console& console, DialogueState& state) {
@@ -77,10 +97,12 @@ void RunCalculation(Console& console, DialogueState& state) {
   // reused buffer (the label, then the number's text, then the line end).
   std::string line;
   line.reserve(2 * kMaxNumberText + 64);
+  DecimalCounter label_number;
   const std::int32_t count = state.Roots.size();
   for (std::int32_t k = 1; k <= count; ++k) {
+    label_number.Increment();
     line.assign("Root ");
-    line.append(FormatInteger(k));
+    line.append(label_number.Text());
     line.append(": ");
     if (root_index >= 10 && k < 10) line.push_back(' ');
     AppendComplexText(line, state.Roots[k - 1], state.Digits);

@@ -151,6 +151,17 @@ TEST(DialogueTest, EscAtTheCommandPromptEndsAndWritesNothingMore) {
   EXPECT_EQ(s.output.substr(s.output.size() - prompt.size()), prompt);
 }
 
+TEST(DialogueTest, RootLabelsCountUpWithTheExtraBlankOnlyBelowTen) {
+  Session s("1\n2\n0\n1001\n1\n0\n");
+  for (const char* label : {"\nRoot 1:   1[cos(0) + sin(0)i]\n", "\nRoot 9:   1[", "\nRoot 10:  1[",
+                            "\nRoot 99:  1[", "\nRoot 100:  1[", "\nRoot 999:  1[", "\nRoot 1000:  1[",
+                            "\nRoot 1001:  1["}) {
+    EXPECT_EQ(s.Count(label), 1) << label;
+  }
+  EXPECT_EQ(s.Count("\nRoot "), 1 + 1001);  // the root-index question, then the roots
+  EXPECT_EQ(s.Count("\nRoot 1002"), 0);
+}
+
 TEST(DialogueTest, CommandOfKeyJudgesExtendedCodesByTheirValue) {
   struct Case {
     int key;
