@@ -112,7 +112,9 @@ TEST(TerminalSafety, PastedC1ControlsAndLongSequencesAreHarmless) {
     ASSERT_TRUE(pty.Start()) << pty.Error();
     ASSERT_TRUE(pty.WaitForPrompt(prompt::kForm)) << pty.Dump();
     ASSERT_TRUE(pty.Send(paste));
-    ASSERT_TRUE(pty.WaitQuiet(120));
+    // Long enough that the program has given up waiting for the rest of a
+    // cut-off sequence before the next key comes.
+    ASSERT_TRUE(pty.WaitQuiet(250));
     ASSERT_TRUE(pty.Send("9\r"));
     ASSERT_TRUE(pty.WaitForPrompt(prompt::kForm)) << pty.Dump();
     for (std::size_t i = 0; i < kFirstRows.size(); ++i) {
