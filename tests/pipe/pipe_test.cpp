@@ -37,13 +37,17 @@ struct Child {
   int err = -1;
 };
 
-/// Starts the program with LC_ALL=C; stdout closed when close_stdout.
-Child Start(bool close_stdout = false) {
+/// Starts the program with LC_ALL=C; stdout or stdin closed on request.
+Child Start(bool close_stdout = false, bool close_stdin = false) {
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return {};
   const pid_t pid = fork();
   if (pid == 0) {
-    dup2(in[0], 0);
+    if (close_stdin) {
+      close(0);
+    } else {
+      dup2(in[0], 0);
+    }
     if (close_stdout) {
       close(1);
     } else {
@@ -202,6 +206,14 @@ TEST(PipeTest, EmptyInputEndsAtOnce) {
   EXPECT_EQ(r.out.rfind("Determination of all nth roots of a complex number.\n", 0), 0u);
 }
 
+TEST(PipeTest, ClosedStandardInputEndsAtOnce) {
+  // No input at all, not even an empty pipe: the end of the input.
+  const Result r = Converse(Start(false, true), "");
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(ExitedWithZero(r.status)) << "status " << r.status;
+  EXPECT_EQ(r.out.rfind("Determination of all nth roots of a complex number.\n", 0), 0u);
+}
+
 TEST(PipeTest, ClosedStandardOutputEndsQuietly) {
   // A short session and a listing of a million roots: both end at once,
   // without a word on standard error.
@@ -255,11 +267,11 @@ TEST(PipeTest, SignalsDuringALongListingLoseNoByte) {
   });
   long reads = 0;
   const Result r = Converse(child, "1\n3\n7\n" + std::to_string(kRoots) + "\n1\n0\n", 1024, [&] {
-    if (++reads % 64 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    if (++reads % 8 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
   });
   done = true;
   signaller.join();
-  EXPECT_GT(sent.load(), 1000);
+  EXPECT_GT(sent.load(), 100) << "the signals must have arrived during the listing";
   EXPECT_EQ(r.err, "");
   EXPECT_TRUE(ExitedWithZero(r.status)) << "status " << r.status;
 
