@@ -38,7 +38,8 @@ void BM_RootsText(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kRoots);
 }
-BENCHMARK(BM_RootsText)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+// A warm-up first: the first run of a cold process reads up to a third slow.
+BENCHMARK(BM_RootsText)->DenseRange(0, 3)->MinWarmUpTime(0.5)->Unit(benchmark::kMillisecond);
 
 // The arithmetic alone (angle, cos and sin), to tell it from the text.
 void BM_RootsArithmetic(benchmark::State& state) {
@@ -55,6 +56,6 @@ void BM_RootsArithmetic(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kRoots);
 }
-BENCHMARK(BM_RootsArithmetic)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RootsArithmetic)->Arg(0)->Arg(2)->MinWarmUpTime(0.5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
