@@ -1,6 +1,7 @@
 #include "complex/exponential.h"
 
 #include <cmath>
+#include <limits>
 
 namespace nthroots {
 
@@ -23,7 +24,7 @@ double Modulus(double a, double b) {
   const double aa = a * a;
   const double sum = bb + aa;
   const bool overflowed = std::isinf(sum) && std::isfinite(a) && std::isfinite(b);
-  const bool underflowed = sum < 2.2250738585072014e-308 && (a != 0.0 || b != 0.0);
+  const bool underflowed = sum < std::numeric_limits<double>::min() && (a != 0.0 || b != 0.0);
   if (!overflowed && !underflowed) {
     return std::sqrt(sum);
   }
