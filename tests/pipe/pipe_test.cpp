@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,11 +77,13 @@ Child Start(bool close_stdout = false, bool close_stdin = false) {
 }
 
 /// Waits for the program's end, at most limit_s seconds (then kills it).
-/// Returns the wait status, or -1 when it had to be killed.
-int Wait(pid_t pid, int limit_s = 60) {
+/// Returns the wait status, or -1 when it had to be killed; *peak_kib gets
+/// the program's peak resident memory.
+int Wait(pid_t pid, int limit_s = 60, long* peak_kib = nullptr) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limit_s);
   int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
+  rusage usage{};
+  while (wait4(pid, &status, WNOHANG, &usage) == 0) {
     if (std::chrono::steady_clock::now() > deadline) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
@@ -88,6 +91,7 @@ int Wait(pid_t pid, int limit_s = 60) {
     }
     usleep(2000);
   }
+  if (peak_kib) *peak_kib = usage.ru_maxrss;
   return status;
 }
 
@@ -226,26 +230,35 @@ TEST(PipeTest, ClosedStandardOutputEndsQuietly) {
 }
 
 TEST(PipeTest, AReaderThatGoesAwayEndsTheListingQuietly) {
-  // 10^7 roots; the reader leaves after the first few lines.
-  Child child = Start();
-  const std::string input = "1\n0\n3\n10000000\n8\n0\n";
-  ASSERT_EQ(write(child.in, input.data(), input.size()), static_cast<ssize_t>(input.size()));
-  close(child.in);
-  std::string out;
-  char buffer[4096];
-  while (out.find("Root 5: ") == std::string::npos) {
-    const ssize_t n = read(child.out, buffer, sizeof buffer);
-    ASSERT_GT(n, 0) << "the listing ended before its fifth root";
-    out.append(buffer, static_cast<std::size_t>(n));
+  // 10^7 and 2147483647 roots; the listing starts at once, and the reader
+  // leaves after the first few lines. Memory stays small at any n.
+  for (const char* n : {"10000000", "2147483647"}) {
+    SCOPED_TRACE(n);
+    Child child = Start();
+    const std::string input = std::string("1\n0\n3\n") + n + "\n8\n0\n";
+    ASSERT_EQ(write(child.in, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    close(child.in);
+    std::string out;
+    char buffer[4096];
+    while (out.find("Root 5: ") == std::string::npos) {
+      const ssize_t got = read(child.out, buffer, sizeof buffer);
+      ASSERT_GT(got, 0) << "the listing ended before its fifth root";
+      out.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(child.out);
+    long peak_kib = 0;
+    const int status = Wait(child.pid, 30, &peak_kib);
+    std::string err;
+    for (ssize_t got; (got = read(child.err, buffer, sizeof buffer)) > 0;) {
+      err.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(child.err);
+    EXPECT_NE(status, -1) << "the program went on writing to a pipe without reader";
+    EXPECT_TRUE(ExitedWithZero(status)) << "status " << status;
+    EXPECT_EQ(err, "");
+    // Generous, for sanitizer builds; an array of n roots would need gigabytes.
+    EXPECT_LT(peak_kib, 96 * 1024);
   }
-  close(child.out);
-  const int status = Wait(child.pid, 30);
-  std::string err;
-  for (ssize_t n; (n = read(child.err, buffer, sizeof buffer)) > 0;) err.append(buffer, static_cast<std::size_t>(n));
-  close(child.err);
-  EXPECT_NE(status, -1) << "the program went on writing to a pipe without reader";
-  EXPECT_TRUE(ExitedWithZero(status)) << "status " << status;
-  EXPECT_EQ(err, "");
 }
 
 TEST(PipeTest, SignalsDuringALongListingLoseNoByte) {
