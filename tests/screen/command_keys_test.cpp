@@ -216,23 +216,34 @@ TEST(CommandKeys, TheTerminalIsGivenBackAtTheEndOfInputAndOnSigterm) {
   }
 }
 
-TEST(CommandKeys, AHangupEndsTheProgram) {
-  // Closing the terminal is both a hangup and the end of the input: either
-  // way the program ends at once, by SIGHUP or with status 0.
-  for (bool at_command_prompt : {false, true}) {
-    SCOPED_TRACE(at_command_prompt ? "at the command prompt" : "at a question");
-    PtyScreen pty;
+TEST(CommandKeys, AHangupEndsTheProgramAsTheSignalOrAsTheEndOfInput) {
+  // Closing the terminal sends SIGHUP and ends the input. Started under
+  // nohup, the program keeps SIGHUP ignored and ends with the input instead.
+  struct Case {
+    const char* name;
+    bool nohup;
+    bool at_command_prompt;
+    ExitStatus status;
+  } cases[] = {
+      {"at a question", false, false, ExitStatus::Signal(SIGHUP)},
+      {"at the command prompt", false, true, ExitStatus::Signal(SIGHUP)},
+      {"under nohup at a question", true, false, ExitStatus::Code(0)},
+      {"under nohup at the command prompt", true, true, ExitStatus::Code(0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Options options;
+    if (c.nohup) options.ignored_signals = {SIGHUP};
+    PtyScreen pty(options);
     ToFirstCommandPrompt(pty);
-    if (at_command_prompt) {
+    if (c.at_command_prompt) {
       CalculateCubeRootsOf8(pty);
     } else {
       ASSERT_TRUE(pty.WaitForPrompt(prompt::kRoot)) << pty.Dump();
     }
     pty.CloseMaster();
     ASSERT_TRUE(pty.WaitExit()) << "the program did not end after the hangup";
-    ASSERT_TRUE(pty.Status().has_value());
-    EXPECT_TRUE(*pty.Status() == ExitStatus::Signal(SIGHUP) || *pty.Status() == ExitStatus::Code(0))
-        << pty.Status()->Describe();
+    EXPECT_EQ(pty.Status(), c.status);
   }
 }
 

@@ -91,8 +91,9 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 }
 
 // In the child between fork and exec: only async-signal-safe calls.
-void ResetChildProcess() {
+void ResetChildProcess(const std::vector<int>& ignored) {
   for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
+  for (int sig : ignored) signal(sig, SIG_IGN);
   sigset_t all;
   sigemptyset(&all);
   sigprocmask(SIG_SETMASK, &all, nullptr);
@@ -174,7 +175,7 @@ bool PtyScreen::Start() {
     return false;
   }
   if (pid_ == 0) {
-    ResetChildProcess();
+    ResetChildProcess(options_.ignored_signals);
     setsid();
     ioctl(slave_, TIOCSCTTY, 0);
     dup2(slave_, 0);
@@ -635,7 +636,7 @@ PipeResult RunPiped(std::string_view input, const Options& options, int timeout_
   std::vector<char*> argv = Pointers(arguments);
   const pid_t pid = fork();
   if (pid == 0) {
-    ResetChildProcess();
+    ResetChildProcess(options.ignored_signals);
     setsid();  // no controlling terminal
     dup2(in[0], 0);
     dup2(out[1], 1);

@@ -67,6 +67,8 @@ struct Options {
   std::map<std::string, std::optional<std::string>> environment;
   /// Limit of every wait that is not given its own, in milliseconds.
   int timeout_ms = 5000;
+  /// Signals the program starts with ignored, as under nohup (SIGHUP).
+  std::vector<int> ignored_signals;
   /// Answer the keyboard protocol query (CSI ? u) as kitty does, before the
   /// emulator's device attributes; libvterm alone never answers it.
   bool kitty_keyboard = false;

@@ -276,5 +276,49 @@ TEST(TerminalSafety, AResizeDuringALongListingGarblesNoLine) {
   EXPECT_EQ(pty.Status(), ExitStatus::Code(0));
 }
 
+TEST(TerminalSafety, ExtremeAndRepeatedResizesNeitherCrashNorHang) {
+  PtyScreen pty;
+  ASSERT_TRUE(pty.Start()) << pty.Error();
+  ASSERT_TRUE(pty.WaitForPrompt(prompt::kForm)) << pty.Dump();
+  // One column, then a size of 0 x 0 (as some ptys report): answers still go in.
+  pty.Resize(3, 1);
+  ASSERT_TRUE(pty.SendLine("1"));
+  ASSERT_TRUE(pty.WaitQuiet(100));
+  pty.Resize(0, 0);
+  ASSERT_TRUE(pty.SendLine("0"));
+  ASSERT_TRUE(pty.WaitQuiet(100));
+  ASSERT_TRUE(pty.Running()) << pty.Dump();
+  pty.Resize(25, 80);
+  ASSERT_TRUE(pty.SendLine("3"));
+  ASSERT_TRUE(Answer(pty, prompt::kRoot, "100000"));
+  ASSERT_TRUE(Answer(pty, prompt::kReal, "1"));
+  ASSERT_TRUE(Answer(pty, prompt::kImaginary, "0"));
+  // A burst of size changes while the listing runs.
+  for (int i = 0; i < 200; ++i) {
+    pty.Resize(20 + i % 10, 40 + i % 60);
+    pty.WaitQuiet(0, 2);
+  }
+  pty.Resize(25, 80);
+  ASSERT_TRUE(pty.WaitForPrompt(prompt::kCommand, 30000)) << pty.Dump();
+  EXPECT_NE(pty.Output().find("Root 100000:  1"), std::string::npos);
+  // The next cycle is laid out for the last size.
+  ASSERT_TRUE(pty.Send(" "));
+  ASSERT_TRUE(Answer(pty, prompt::kRoot, "2"));
+  ASSERT_TRUE(Answer(pty, prompt::kReal, "4"));
+  ASSERT_TRUE(Answer(pty, prompt::kImaginary, "0"));
+  ASSERT_TRUE(pty.WaitForPrompt(prompt::kCommand)) << pty.Dump();
+  const std::vector<std::string> rows = WrapRows({kTitle, kRule, "", "Calculation of 2th roots of Z =  4", "",
+                                                  "Root 1:  2", "Root 2: -2", "", kHitLine,
+                                                  std::string(prompt::kCommand)},
+                                                 80);
+  for (int r = 1; r <= 25; ++r) {
+    EXPECT_EQ(pty.Row(r), r <= static_cast<int>(rows.size()) ? rows[r - 1] : "") << "row " << r << "\n" << pty.Dump();
+  }
+  ASSERT_TRUE(pty.Send("\x1b"));
+  ASSERT_TRUE(pty.WaitExit()) << pty.Dump();
+  EXPECT_EQ(pty.Status(), ExitStatus::Code(0));
+  EXPECT_TRUE(TerminalGivenBack(pty));
+}
+
 }  // namespace
 }  // namespace nthroots::screen
