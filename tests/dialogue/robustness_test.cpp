@@ -335,6 +335,24 @@ TEST(RobustnessTest, AnyByteAsAnAnswerGetsTheDialoguesOwnAnswer) {
   }
 }
 
+TEST(RobustnessTest, PastedTerminalSequencesReachThePlainOutputAsGlyphsOnly) {
+  // Each byte of a pasted sequence is a key: ESC clears the line, the rest
+  // is stored and echoed as glyphs. The answer is refused and asked again.
+  const std::string sequences[] = {
+      "\x1b]0;title\x07", "\x1b[2J", "\x1b[?1049h", "\x1b[31m", "\x1b" "c", "\x9b" "2J", "\x1bP1$r\x1b\\",
+      "\x1b" + std::string(300, '['), "\x07\x08\x7f\x1b\x1b\x1b", "\x1b[200~x\x1b[201~",
+  };
+  for (const std::string& pasted : sequences) {
+    SCOPED_TRACE(::testing::PrintToString(pasted));
+    const Outcome run = Dialogue("1\n0\n3\n" + pasted + "x\n3\n8\n0\n");
+    EXPECT_EQ(run.end, End::kInputEnded) << run.what;
+    EXPECT_EQ(PlainOutputFault(run.output), "");
+    // (Without its last blank, which an erased bell byte lets the answer overwrite.)
+    EXPECT_EQ(run.Count("Root (2 = square root, 3 = cubic root ...) ?"), 2);
+    EXPECT_EQ(run.Count("Calculation of 3th roots of Z =  8\n"), 1);
+  }
+}
+
 TEST(RobustnessTest, EveryByteAtTheCommandPromptActsAsItsKey) {
   // Then three empty answers: both forms (when asked), the digits (when
   // asked), and root indexes, which are refused until the input ends.
