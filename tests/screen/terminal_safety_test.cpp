@@ -166,6 +166,8 @@ TEST(TerminalSafety, EveryEndGivesTheTerminalBack) {
       ASSERT_TRUE(pty.Send("1"));
       ASSERT_TRUE(pty.WaitForText(std::string(prompt::kRoot) + "1")) << pty.Dump();
     }
+    const int row = pty.CursorRow();
+    const int column = pty.CursorColumn();
     if (c.signal != 0) {
       pty.Kill(c.signal);
     } else if (!c.keys.empty()) {
@@ -176,8 +178,11 @@ TEST(TerminalSafety, EveryEndGivesTheTerminalBack) {
     ASSERT_TRUE(pty.WaitExit()) << pty.Dump();
     EXPECT_EQ(pty.Status(), c.status);
     EXPECT_TRUE(TerminalGivenBack(pty));
-    // Nothing is written after the end: the last screen stays as it was.
+    // Nothing is written after the end: the last screen stays as it was,
+    // the cursor where the program left it.
     EXPECT_EQ(pty.Row(1), kTitle);
+    EXPECT_EQ(pty.CursorRow(), row);
+    EXPECT_EQ(pty.CursorColumn(), column);
   }
 }
 
