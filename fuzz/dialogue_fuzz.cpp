@@ -42,9 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t at = 1; at < size; at += chunk) {
     terminal.Type(std::string(reinterpret_cast<const char*>(data) + at, std::min(chunk, size - at)));
   }
+  DialogueState state;
   {
     Console console(terminal);
-    DialogueState state;
     try {
       RunDialogue(console, state);
     } catch (const InputEnded&) {
@@ -52,5 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   CheckPlain(terminal.output);
+  // The settings only ever take allowed values.
+  if (state.Digits < 0 || state.Digits > 7) std::abort();
+  if (state.InputForm != FormNames[1] && state.InputForm != FormNames[2] && state.InputForm != FormNames[3]) {
+    std::abort();
+  }
+  if (!state.RootsForm.empty() && state.RootsForm != FormNames[0] && state.RootsForm != FormNames[1] &&
+      state.RootsForm != FormNames[2] && state.RootsForm != FormNames[3]) {
+    std::abort();
+  }
   return 0;
 }
