@@ -101,7 +101,15 @@ std::string Console::ReadLine() {
   for (;;) {
     echo.clear();
     auto line = editor_.Feed(ReadKey(), echo);
-    if (!echo.empty()) Write(std::string_view(echo));
+    // The editor's own output never holds 7: a 7 in the echo is a typed
+    // Ctrl+G, drawn as its glyph so that cursor and line stay in step.
+    std::string_view rest(echo);
+    for (std::size_t bell = rest.find('\a'); bell != std::string_view::npos; bell = rest.find('\a')) {
+      Write(rest.substr(0, bell));
+      screen_.PutGlyph(7);
+      rest.remove_prefix(bell + 1);
+    }
+    if (!rest.empty()) Write(rest);
     if (line) return *line;
   }
 }

@@ -145,6 +145,25 @@ void ScreenWriter::Put(std::string_view bytes) {
   }
 }
 
+void ScreenWriter::PutGlyph(std::uint8_t byte) {
+  if (gone_) throw OutputGone{};
+  if (plain_) {
+    SetCell(column_ - 1, static_cast<char>(byte));
+    if (column_ < INT_MAX) ++column_;
+    return;
+  }
+  if (reposition_) SendPosition();
+  SendColours();
+  AppendGlyph(pending_, byte);
+  if (++column_ > window_.columns) {
+    pending_ += '\r';
+    column_ = 1;
+    LineDown();
+    AfterLine();
+  }
+  if (pending_.size() >= kFlushBytes) WritePending();
+}
+
 void ScreenWriter::PutTerminal(const char* p, const char* end) {
   while (p < end) {
     if (reposition_) SendPosition();

@@ -52,6 +52,10 @@ class ScreenWriter {
   void Put(std::string_view bytes);
   void Put(char byte) { Put(std::string_view(&byte, 1)); }
 
+  /// Draws the byte's glyph in the cell under the cursor and moves on, also
+  /// for the bytes that Put treats as controls (a typed Ctrl+G is seen).
+  void PutGlyph(std::uint8_t byte);
+
   /// 1-based cursor position in the window.
   int Column() const { return column_; }
   int Row() const { return row_; }
