@@ -91,11 +91,13 @@ struct Outcome {
   }
 };
 
-/// The whole dialogue in pipe mode on input; bytes arrive in one read, or one
-/// byte per read. Past output_limit bytes the output is gone.
-Outcome Dialogue(const std::string& input, std::size_t output_limit = SIZE_MAX, bool byte_by_byte = false) {
+/// The whole dialogue on piped input; bytes arrive in one read, or one byte
+/// per read. Past output_limit bytes the output is gone. Plain output unless
+/// a terminal is asked for.
+Outcome Dialogue(const std::string& input, std::size_t output_limit = SIZE_MAX, bool byte_by_byte = false,
+                 OutputKind output_kind = OutputKind::kPlain) {
   SetLocaleSeparators({'.', ','});
-  FakeTerminal terminal(OutputKind::kPlain, InputKind::kStream);
+  FakeTerminal terminal(output_kind, InputKind::kStream);
   terminal.output_limit = output_limit;
   if (byte_by_byte) {
     for (char c : input) terminal.Type(std::string(1, c));
@@ -350,6 +352,43 @@ TEST(RobustnessTest, PastedTerminalSequencesReachThePlainOutputAsGlyphsOnly) {
     // (Without its last blank, which an erased bell byte lets the answer overwrite.)
     EXPECT_EQ(run.Count("Root (2 = square root, 3 = cubic root ...) ?"), 2);
     EXPECT_EQ(run.Count("Calculation of 3th roots of Z =  8\n"), 1);
+  }
+}
+
+/// What is wrong with output to a terminal, or empty: escape sequences only
+/// of the writer's own kinds (CSI with the finals m, H, J, G), of the control
+/// bytes only CR, LF and BS, no C1 controls: nothing typed reaches it raw.
+std::string TerminalOutputFault(const std::string& out) {
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const auto b = static_cast<unsigned char>(out[i]);
+    if (b == 0x1b) {
+      if (i + 1 >= out.size() || out[i + 1] != '[') return "ESC not starting a CSI";
+      std::size_t j = i + 2;
+      while (j < out.size() && ((out[j] >= '0' && out[j] <= '9') || out[j] == ';')) ++j;
+      if (j >= out.size() || std::string_view("mHJG").find(out[j]) == std::string_view::npos) {
+        return "unexpected escape sequence at " + std::to_string(i);
+      }
+      i = j;
+    } else if ((b < 32 && b != '\r' && b != '\n' && b != '\b') || b == 127) {
+      return "raw control byte " + std::to_string(b);
+    } else if (b == 0xC2 && i + 1 < out.size() && static_cast<unsigned char>(out[i + 1]) < 0xA0) {
+      return "C1 control code point";
+    }
+  }
+  return {};
+}
+
+TEST(RobustnessTest, NoTypedByteReachesATerminalRaw) {
+  // Every byte, and pasted sequences, in an answer shown on a terminal.
+  std::vector<std::string> typed;
+  for (int b = 0; b < 256; ++b) typed.emplace_back(1, static_cast<char>(b));
+  typed.insert(typed.end(), {"\x1b]0;title\x07", "\x1b[2J", "\x1b[?1049h", "\x9b" "2J", "\x1b" "c"});
+  for (const std::string& bytes : typed) {
+    SCOPED_TRACE(::testing::PrintToString(bytes));
+    const Outcome run = Dialogue("1\n0\n3\n" + bytes + "5" + bytes + "\n3\n8\n0\n", SIZE_MAX, false,
+                                 OutputKind::kTerminal);
+    EXPECT_EQ(run.end, End::kInputEnded) << run.what;
+    EXPECT_EQ(TerminalOutputFault(run.output), "");
   }
 }
 
