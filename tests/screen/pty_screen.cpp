@@ -147,6 +147,7 @@ PtyScreen::~PtyScreen() {
   }
   if (master_ >= 0) close(master_);
   if (slave_ >= 0) close(slave_);
+  ClosePipeOutput();
   vterm_free(vt_);
 }
 
@@ -169,6 +170,12 @@ bool PtyScreen::Start() {
   arguments.insert(arguments.end(), options_.arguments.begin(), options_.arguments.end());
   std::vector<char*> argv = Pointers(arguments);
 
+  int out[2] = {-1, -1};
+  if (options_.output_to_pipe && pipe2(out, O_CLOEXEC) != 0) {
+    error_ = std::string("pipe: ") + std::strerror(errno);
+    return false;
+  }
+
   pid_ = fork();
   if (pid_ < 0) {
     error_ = std::string("fork: ") + std::strerror(errno);
@@ -179,10 +186,15 @@ bool PtyScreen::Start() {
     setsid();
     ioctl(slave_, TIOCSCTTY, 0);
     dup2(slave_, 0);
-    dup2(slave_, 1);
+    dup2(out[1] >= 0 ? out[1] : slave_, 1);
     dup2(slave_, 2);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
+  }
+  if (out[1] >= 0) {
+    close(out[1]);
+    pipe_output_fd_ = out[0];
+    SetNonBlocking(pipe_output_fd_);
   }
   return true;
 }
@@ -216,20 +228,42 @@ void PtyScreen::Feed(const char* data, std::size_t length) {
 }
 
 bool PtyScreen::Pump(int timeout_ms) {
-  if (master_ < 0) return false;
-  pollfd fd{master_, POLLIN, 0};
-  int ready = poll(&fd, 1, timeout_ms);
-  if (ready <= 0 || !(fd.revents & POLLIN)) return false;
+  pollfd fds[2] = {{master_, POLLIN, 0}, {pipe_output_fd_, POLLIN, 0}};
+  if (master_ < 0 && pipe_output_fd_ < 0) {
+    // Nothing left to read: just let the time pass.
+    if (timeout_ms > 0) poll(nullptr, 0, timeout_ms);
+    return false;
+  }
+  if (poll(fds, 2, timeout_ms) <= 0) return false;
+  bool any = false;
   // One chunk at a time, so a wait can stop in the middle of a long
   // listing while the program is held up by the full pty.
   char buffer[65536];
   ssize_t n;
-  do {
-    n = read(master_, buffer, sizeof buffer);
-  } while (n < 0 && errno == EINTR);
-  if (n <= 0) return false;
-  Feed(buffer, static_cast<std::size_t>(n));
-  return true;
+  if (fds[1].revents) {
+    do {
+      n = read(pipe_output_fd_, buffer, sizeof buffer);
+    } while (n < 0 && errno == EINTR);
+    if (n > 0) {
+      pipe_output_.append(buffer, static_cast<std::size_t>(n));
+      any = true;
+    }
+  }
+  if (fds[0].revents & POLLIN) {
+    do {
+      n = read(master_, buffer, sizeof buffer);
+    } while (n < 0 && errno == EINTR);
+    if (n > 0) {
+      Feed(buffer, static_cast<std::size_t>(n));
+      any = true;
+    }
+  }
+  return any;
+}
+
+void PtyScreen::ClosePipeOutput() {
+  if (pipe_output_fd_ >= 0) close(pipe_output_fd_);
+  pipe_output_fd_ = -1;
 }
 
 void PtyScreen::Reap(bool block) {

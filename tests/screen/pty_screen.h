@@ -67,6 +67,9 @@ struct Options {
   std::map<std::string, std::optional<std::string>> environment;
   /// Limit of every wait that is not given its own, in milliseconds.
   int timeout_ms = 5000;
+  /// Standard output on a pipe the harness reads (as in `nthroots | head`),
+  /// standard input and error on the terminal.
+  bool output_to_pipe = false;
   /// Signals the program starts with ignored, as under nohup (SIGHUP).
   std::vector<int> ignored_signals;
   /// Answer the keyboard protocol query (CSI ? u) as kitty does, before the
@@ -116,6 +119,10 @@ class PtyScreen {
   /// way to end its input; the program's own raw settings are overwritten,
   /// so only the settings it saved at start-up can bring it back.
   bool EndInput();
+  /// What the program wrote to its output pipe (with output_to_pipe), and
+  /// the reader going away: later writes fail with EPIPE.
+  const std::string& PipeOutput() const { return pipe_output_; }
+  void ClosePipeOutput();
   /// Changes the window size of the pty (the kernel sends SIGWINCH) and of
   /// the emulated screen.
   void Resize(int rows, int columns);
@@ -185,6 +192,8 @@ class PtyScreen {
   int master_ = -1;
   int slave_ = -1;
   int pid_ = -1;
+  int pipe_output_fd_ = -1;
+  std::string pipe_output_;
   std::optional<ExitStatus> status_;
   std::string error_;
   termios before_{};

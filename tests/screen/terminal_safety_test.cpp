@@ -61,16 +61,16 @@ struct PasteCase {
 
 TEST(TerminalSafety, PastedSequencesAndControlBytesShowOnlyAsTheEditorEchoesThem) {
   const PasteCase cases[] = {
-      // ESC ] is Alt+], an extended key the editor ignores; BEL is stored
-      // but shows nothing.
-      {"window title", "\x1b]0;title\x07", "0;title"},
+      // ESC ] is Alt+], an extended key the editor ignores; a typed BEL is
+      // stored and drawn as its glyph.
+      {"window title", "\x1b]0;title\x07", "0;title•"},
       {"clear screen", "\x1b[2J", ""},
       {"alternate screen", "\x1b[?1049h", ""},
       {"scroll region and cursor moves", "\x1b[5;10r\x1b[H\x1b[1;1H", ""},
       {"C0 control bytes as classic glyphs",
        "\x01\x02\x03\x04\x05\x06\x07\x09\x0b\x0c\x0e\x0f\x10\x11\x12\x14\x15\x16\x17\x18\x1a\x1d\x1e\x1f",
-       "☺☻♥♦♣♠○♂♀♫☼►◄↕¶§▬↨↑↔▲▼"},
-      {"text around a title sequence", "a\x1b]2;x\x07z", "a2;xz"},
+       "☺☻♥♦♣♠•○♂♀♫☼►◄↕¶§▬↨↑↔▲▼"},
+      {"text around a title sequence", "a\x1b]2;x\x07z", "a2;x•z"},
   };
   for (const PasteCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -279,6 +279,43 @@ TEST(TerminalSafety, AResizeDuringALongListingGarblesNoLine) {
   ASSERT_TRUE(pty.Send("\x1b"));
   ASSERT_TRUE(pty.WaitExit()) << pty.Dump();
   EXPECT_EQ(pty.Status(), ExitStatus::Code(0));
+}
+
+TEST(TerminalSafety, AnOutputReaderThatGoesAwayEndsQuietlyAndGivesTheTerminalBack) {
+  // As in `nthroots | head`: keys from the terminal, output to a pipe whose
+  // reader closes it, at a question or in the middle of a long listing.
+  for (bool listing : {false, true}) {
+    SCOPED_TRACE(listing ? "during a listing" : "at a question");
+    Options options;
+    options.output_to_pipe = true;
+    PtyScreen pty(options);
+    ASSERT_TRUE(pty.Start()) << pty.Error();
+    auto ends_with = [&](std::string_view prompt) {
+      return pty.WaitUntil([&] {
+        const std::string& out = pty.PipeOutput();
+        return out.size() >= prompt.size() && out.compare(out.size() - prompt.size(), prompt.size(), prompt) == 0;
+      });
+    };
+    ASSERT_TRUE(ends_with(prompt::kForm)) << pty.PipeOutput();
+    EXPECT_EQ(pty.PipeOutput().find('\x1b'), std::string::npos) << "a pipe gets plain text";
+    if (listing) {
+      for (const auto& [question, answer] : {std::pair{prompt::kForm, "1"}, {prompt::kDisplay, "0"},
+                                             {prompt::kDigits, "3"}, {prompt::kRoot, "1000000"},
+                                             {prompt::kReal, "1"}, {prompt::kImaginary, "0"}}) {
+        ASSERT_TRUE(ends_with(question)) << pty.PipeOutput().substr(0, 2000);
+        ASSERT_TRUE(pty.SendLine(answer));
+      }
+      ASSERT_TRUE(pty.WaitUntil([&] { return pty.PipeOutput().find("Root 1000:") != std::string::npos; }));
+      pty.ClosePipeOutput();
+    } else {
+      pty.ClosePipeOutput();
+      ASSERT_TRUE(pty.SendLine("1"));  // its echo meets the closed pipe
+    }
+    ASSERT_TRUE(pty.WaitExit()) << "the program went on without a reader";
+    EXPECT_EQ(pty.Status(), ExitStatus::Code(0));
+    EXPECT_TRUE(TerminalGivenBack(pty));
+    EXPECT_EQ(pty.Text(), std::string(24, '\n')) << "nothing, not even an error message, on the terminal\n" << pty.Dump();
+  }
 }
 
 TEST(TerminalSafety, ExtremeAndRepeatedResizesNeitherCrashNorHang) {
