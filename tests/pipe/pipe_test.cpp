@@ -203,6 +203,21 @@ TEST(PipeTest, ExampleSessionPrintsTheDialogueAndEndsWithTheInput) {
   }
 }
 
+TEST(PipeTest, SignalsWhileWaitingForInputDoNotEndIt) {
+  // A resize notice interrupts the wait for the next key; the wait goes on.
+  Child child = Start();
+  const std::string first = "1\n0\n";
+  ASSERT_EQ(write(child.in, first.data(), first.size()), static_cast<ssize_t>(first.size()));
+  for (int i = 0; i < 50; ++i) {
+    kill(child.pid, SIGWINCH);
+    usleep(2000);
+  }
+  const Result r = Converse(child, "3\n3\n8\n0\n");
+  EXPECT_EQ(r.out, kExampleOutput);
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(ExitedWithZero(r.status)) << "status " << r.status;
+}
+
 TEST(PipeTest, EmptyInputEndsAtOnce) {
   const Result r = Converse(Start(), "");
   EXPECT_EQ(r.err, "");
