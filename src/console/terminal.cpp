@@ -235,6 +235,25 @@ void PosixTerminal::EnterRawMode() {
   g_restore_due = true;
   while (tcsetattr(kIn, TCSANOW, &raw) != 0 && errno == EINTR) {
   }
+  // Keys typed before raw mode went through the terminal's line
+  // translation: their Enter arrives as a line feed. Take them now and give
+  // them back as typed.
+  int queued = 0;
+  if ((g_saved_termios.c_iflag & ICRNL) != 0 && ioctl(kIn, FIONREAD, &queued) == 0 && queued > 0) {
+    std::string early(static_cast<std::size_t>(queued), '\0');
+    std::size_t got = 0;
+    while (got < early.size()) {
+      const ssize_t n = read(kIn, early.data() + got, early.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    early.resize(got);
+    for (char& c : early) {
+      if (c == '\n') c = '\r';
+    }
+    kept_ += early;
+  }
 }
 
 void PosixTerminal::DetectKeyboardProtocol() {
@@ -258,7 +277,7 @@ void PosixTerminal::DetectKeyboardProtocol() {
     if (n <= 0) break;
     got.append(buffer, static_cast<std::size_t>(n));
   }
-  kept_ = std::move(replies.keys);
+  kept_ += replies.keys;
   if (replies.protocol) {
     g_keyboard_pushed = 1;
     keyboard_protocol_ = WriteFully(kOut, kPushKeyboard);

@@ -59,6 +59,17 @@ void ExpectScreen(const PtyScreen& pty, const std::vector<std::string>& rows) {
   }
 }
 
+TEST(Calculation, KeysTypedBeforeTheProgramIsReadyCountAsTyped) {
+  // Sent at once after the start, usually before the terminal is in raw
+  // mode, where its line translation turns every Enter into a line feed.
+  PtyScreen pty;
+  ASSERT_TRUE(pty.Start()) << pty.Error();
+  ASSERT_TRUE(pty.Send("1\r0\r3\r3\r8\r0\r"));
+  ASSERT_TRUE(pty.WaitForPrompt(prompt::kCommand)) << pty.Dump();
+  ExpectScreen(pty, ResultRows("Calculation of 3th roots of Z =  8",
+                               {"Root 1:  2", "Root 2: -1 + 1.732i", "Root 3: -1 - 1.732i"}));
+}
+
 TEST(Calculation, CubeRootsOf8RowByRowAndColourByColour) {
   PtyScreen pty;
   ASSERT_TRUE(pty.Start()) << pty.Error();
