@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <complex>
@@ -72,14 +73,19 @@ struct Outcome {
   std::string what;  // the escaping exception, for kOther
   std::string output;
 
-  /// How often text shows on the rows as they finally stand (a row written
-  /// again after "\r" counts once).
-  int Count(const std::string& text) const {
-    std::string shown;
+  /// The rows as they finally stand (a row written again after "\r" once).
+  std::vector<std::string> Rows() const {
+    std::vector<std::string> rows;
     for (const std::string& line : SplitLines(output)) {
       const std::size_t cr = line.rfind('\r');
-      shown += (cr == std::string::npos ? line : line.substr(cr + 1)) + "\n";
+      rows.push_back(cr == std::string::npos ? line : line.substr(cr + 1));
     }
+    return rows;
+  }
+  /// How often text shows on the rows as they finally stand.
+  int Count(const std::string& text) const {
+    std::string shown;
+    for (const std::string& row : Rows()) shown += row + "\n";
     int n = 0;
     for (std::size_t at = shown.find(text); at != std::string::npos; at = shown.find(text, at + 1)) ++n;
     return n;
@@ -302,10 +308,12 @@ TEST(RobustnessTest, AnyByteTypedAndClearedWithEscLeavesTheResultUnchanged) {
         SCOPED_TRACE(std::string(base.name) + ", answer " + std::to_string(q) + ", byte " + std::to_string(b));
         ASSERT_EQ(run.end, End::kInputEnded) << run.what;
         ASSERT_EQ(PlainOutputFault(run.output), "");
-        // (A bell byte is stored but moves nothing, so the erasing Backspace
-        // steps onto the prompt's last blank: the row shows "?3".)
         const std::string prompt = base.prompts[q];
-        ASSERT_EQ(run.Count(prompt.substr(0, prompt.size() - 1)), 1) << "asked again";
+        ASSERT_EQ(run.Count(prompt), 1) << "asked again";
+        // The answer's row shows the prompt and the answer, nothing of the
+        // erased byte.
+        const auto rows = run.Rows();
+        ASSERT_EQ(std::count(rows.begin(), rows.end(), prompt + base.answers[q]), 1);
         ASSERT_EQ(run.Results(), clean_results);
       }
     }
@@ -349,8 +357,7 @@ TEST(RobustnessTest, PastedTerminalSequencesReachThePlainOutputAsGlyphsOnly) {
     const Outcome run = Dialogue("1\n0\n3\n" + pasted + "x\n3\n8\n0\n");
     EXPECT_EQ(run.end, End::kInputEnded) << run.what;
     EXPECT_EQ(PlainOutputFault(run.output), "");
-    // (Without its last blank, which an erased bell byte lets the answer overwrite.)
-    EXPECT_EQ(run.Count("Root (2 = square root, 3 = cubic root ...) ?"), 2);
+    EXPECT_EQ(run.Count(kRootPrompt), 2);
     EXPECT_EQ(run.Count("Calculation of 3th roots of Z =  8\n"), 1);
   }
 }
