@@ -201,7 +201,9 @@ inline void TrimZeros(std::uint64_t& v, int& n) {
 
 // The digit string: the exact expansion when it has at most 17 significant
 // digits, otherwise the expansion rounded to 17 digits ties-to-even; a carry
-// leaves no zeros behind (D ends with the digit that took it).
+// leaves no zeros behind (D ends with the digit that took it). Callers that
+// never look at D's trailing zeros may skip their removal (kTrim false).
+template <bool kTrim = true>
 inline Digits ExactDigits(double ax) {
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(ax);
   const int biased = static_cast<int>((bits >> 52) & 0x7FF);
@@ -221,14 +223,14 @@ inline Digits ExactDigits(double ax) {
   out.n = 17;
   if (r == 0 && !l.sticky) {
     // At most 17 significant digits: D is the expansion itself.
-    TrimZeros(hi, out.n);
+    if (kTrim) TrimZeros(hi, out.n);
   } else if (r > 5 || (r == 5 && (l.sticky || (hi & 1) != 0))) {
     ++hi;
     if (hi == kPow10[17]) {
       hi = 1;
       out.n = 1;
       ++out.e;
-    } else if (hi % 10 == 0) {
+    } else if (kTrim && hi % 10 == 0) {
       TrimZeros(hi, out.n);
     }
   }
@@ -241,12 +243,23 @@ inline Digits ExactDigits(double ax) {
 // 9: D of the double nearest 1.005 is 10049999999999999, and two decimals
 // must give "1.01". With p = 10^(n-k), the dropped part rounds up from p/2
 // on, and with that rule from p/2 - 20 on (4 then 9...98 or 9...99).
+struct ThresholdTable {
+  std::uint64_t value[32];
+};
+constexpr ThresholdTable MakeThresholds() {
+  ThresholdTable t{};
+  for (int drop = 1; drop < 20; ++drop) t.value[drop] = kPow10[drop] / 2 - (drop >= 4 ? 20 : 0);
+  return t;
+}
+constexpr ThresholdTable kThresholds = MakeThresholds();
+
+inline std::uint64_t HalfUpThreshold(int drop) { return kThresholds.value[drop & 31]; }
+
 inline void RoundHalfUp(Digits& v, int k) {
   const int drop = v.n - k;
   std::uint64_t rest = 0;
   const std::uint64_t kept = DivPow10(v.d, drop, rest);
-  const std::uint64_t threshold = kPow10[drop] / 2 - (drop >= 4 ? 20 : 0);
-  if (rest < threshold) {
+  if (rest < HalfUpThreshold(drop)) {
     v.d = kept;  // zeros among the kept digits stay
     v.n = k;
     return;
@@ -341,6 +354,97 @@ inline void FillZeros(char* dst, std::size_t n) {
   }
 }
 
+// Twenty decimal digits held in registers: character i is byte i of the
+// value (lo for 0..15, hi for 16..19), so slices of them are shifts.
+struct Digits20 {
+  U128 lo;
+  std::uint64_t hi;
+};
+
+// Eight digits of x < 10^8 as eight characters, the first in the low byte:
+// two 4-digit halves in 32-bit lanes, then 2-digit 16-bit lanes, then
+// bytes; the reciprocal multiplies are exact for these ranges.
+inline std::uint64_t Encode8(std::uint32_t x) {
+  const std::uint64_t halves = (x / 10000) | (static_cast<std::uint64_t>(x % 10000) << 32);
+  const std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007FULL;
+  const std::uint64_t pairs = hundreds | ((halves - hundreds * 100) << 16);
+  const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000FULL;
+  const std::uint64_t digits = tens | ((pairs - tens * 10) << 8);
+  return digits | 0x3030303030303030ULL;
+}
+
+inline Digits20 Encode20(std::uint64_t v) {
+  const std::uint64_t top = v / 10000000000000000ULL;  // at most 1844
+  const std::uint64_t rest = v - top * 10000000000000000ULL;
+  const std::uint64_t mid = rest / 100000000;
+  const std::uint64_t w_top = Encode8(static_cast<std::uint32_t>(top)) >> 32;  // its last four digits
+  const std::uint64_t w_mid = Encode8(static_cast<std::uint32_t>(mid));
+  const std::uint64_t w_low = Encode8(static_cast<std::uint32_t>(rest - mid * 100000000));
+  Digits20 s;
+  s.lo = static_cast<U128>(w_top) | (static_cast<U128>(w_mid) << 32) | (static_cast<U128>(w_low) << 96);
+  s.hi = w_low >> 32;
+  return s;
+}
+
+// Characters a .. a+15 (those past the twentieth are zero bytes).
+inline U128 Slice16(const Digits20& s, int a) {
+  if (a == 0) return s.lo;
+  if (a < 16) return (s.lo >> (8 * a)) | (static_cast<U128>(s.hi) << (128 - 8 * a));
+  return static_cast<U128>(s.hi >> (8 * (a - 16)));
+}
+
+inline void Store16(char* p, U128 v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &v, 16);
+  } else {
+    for (int i = 0; i < 16; ++i) p[i] = static_cast<char>(static_cast<std::uint8_t>(v >> (8 * i)));
+  }
+}
+
+// Trailing '0' characters of the twenty (at most 16 are counted).
+inline int TrailingZeroChars(const Digits20& s) {
+  constexpr std::uint64_t kAllZeros = 0x3030303030303030ULL;
+  const std::uint64_t last8 = ((s.hi << 32) | static_cast<std::uint64_t>(s.lo >> 96)) ^ kAllZeros;
+  if (last8 != 0) return std::countl_zero(last8) / 8;
+  const std::uint64_t before = static_cast<std::uint64_t>(s.lo >> 32) ^ kAllZeros;
+  return 8 + (before != 0 ? std::countl_zero(before) / 8 : 8);
+}
+
+// The text of the integer v < 2^64 with its last `decimals` digits (at most
+// 19) after the separator and `int_len` digits before it (enough for v, at
+// least 1; at most 20 - decimals), "-" in front when `minus`. With `trim`,
+// trailing zeros of the fraction go, and the separator with them when none
+// is left. Writes up to 54 bytes at out (the buffer holds kMaxNumberText);
+// returns the text length.
+inline std::size_t WriteScaled(char* out, std::uint64_t v, int decimals, int int_len, bool minus, char sep,
+                               bool trim) {
+  const Digits20 s = Encode20(v);
+  out[0] = '-';
+  std::size_t pos = minus ? 1 : 0;
+  const int int_from = 20 - decimals - int_len;
+  Store16(out + pos, Slice16(s, int_from));
+  if (int_len > 16) Store16(out + pos + 16, Slice16(s, int_from + 16));
+  pos += static_cast<std::size_t>(int_len);
+  if (decimals == 0) return pos;
+  int shown = decimals;
+  if (trim) {
+    const int tz = TrailingZeroChars(s);
+    shown -= tz < decimals ? tz : decimals;
+    if (shown == 0) return pos;
+  }
+  out[pos++] = sep;
+  const int frac_from = 20 - decimals;
+  Store16(out + pos, Slice16(s, frac_from));
+  if (decimals > 16) Store16(out + pos + 16, Slice16(s, frac_from + 16));
+  return pos + static_cast<std::size_t>(shown);
+}
+
+// A separator that is itself a nonzero digit (no real locale has one) makes
+// the minus rule look at the characters.
+inline bool OddSeparators(char sep, char thousands) {
+  return (sep >= '1' && sep <= '9') || (thousands >= '1' && thousands <= '9');
+}
+
 std::size_t WriteSpecial(char* out, double x) {
   if (std::isnan(x)) {
     std::memcpy(out, "Nan", 3);
@@ -388,12 +492,34 @@ std::size_t FormatFixedTo(char* out, double x, int d) {
   Digits v;
   if (x != 0) v = ExactDigits(std::fabs(x));
   const int k = v.e + d;
-  if (k < 0) {
-    v.n = 0;
-    v.d = 0;
-  } else if (k < v.n) {
-    RoundHalfUp(v, k);
+  if (k <= 19) {
+    // The text is the integer V (|x| rounded to d decimals, times 10^d) with
+    // the separator before its last d digits.
+    std::uint64_t value = 0;
+    if (k >= 0 && v.n > 0) {
+      if (k < v.n) {
+        const int drop = v.n - k;
+        std::uint64_t rest = 0;
+        const std::uint64_t kept = DivPow10(v.d, drop, rest);
+        value = kept + (rest >= HalfUpThreshold(drop) ? 1 : 0);
+      } else {
+        value = v.d * kPow10[k - v.n];
+      }
+    }
+    // V has k digits, or k + 1 when rounding carried out of the first one.
+    const int digits = value == 0 ? 0 : k + (value >= kPow10[k] ? 1 : 0);
+    const int int_len = digits > d ? digits - d : 1;
+    const char thousands = LocaleThousandsSeparator();
+    const std::size_t len = WriteScaled(out, value, d, int_len, neg && value != 0, sep, false);
+    if (neg && value == 0 && OddSeparators(sep, thousands)) {
+      out[len] = '\0';
+      std::memmove(out + 1, out, len);
+      out[0] = '-';
+      return RemoveLoneMinus(out, len + 1, sep);
+    }
+    return len;
   }
+  // From here on k > 19 > n: no digit of D is dropped.
 
   const int int_len = (v.n == 0 || v.e <= 0) ? 1 : v.e;
   const std::size_t total = (neg ? 1u : 0u) + static_cast<std::size_t>(int_len) +
@@ -471,49 +597,39 @@ std::size_t FormatGeneralTo(char* out, double x) {
     return 1;
   }
   const char sep = LocaleDecimalSeparator();
-  Digits v = ExactDigits(std::fabs(x));
-  if (v.n > 15) RoundHalfUp(v, 15);
-  // Only the digits up to the last nonzero one are ever written.
-  if (v.d % 10 == 0) TrimZeros(v.d, v.n);
-  const int xp = v.e - 1;  // power of ten of the first digit
-  char dig[32];  // room for the block copies
-  Write17(dig, v.d * kPow10[17 - v.n]);
-  std::size_t len = 0;
-  if (std::signbit(x)) out[len++] = '-';
-  if (xp >= -5 && xp <= 14) {
-    if (xp >= 0) {
-      const int int_len = xp + 1;
-      if (v.n <= int_len) {
-        CopyDigits(out + len, dig, static_cast<std::size_t>(v.n));
-        len += static_cast<std::size_t>(v.n);
-        FillZeros(out + len, static_cast<std::size_t>(int_len - v.n));
-        len += static_cast<std::size_t>(int_len - v.n);
-      } else {
-        CopyDigits(out + len, dig, static_cast<std::size_t>(int_len));
-        len += static_cast<std::size_t>(int_len);
-        out[len++] = sep;
-        CopyDigits(out + len, dig + int_len, static_cast<std::size_t>(v.n - int_len));
-        len += static_cast<std::size_t>(v.n - int_len);
-      }
-    } else {
-      out[len++] = '0';
-      out[len++] = sep;
-      FillZeros(out + len, static_cast<std::size_t>(-xp - 1));
-      len += static_cast<std::size_t>(-xp - 1);
-      CopyDigits(out + len, dig, static_cast<std::size_t>(v.n));
-      len += static_cast<std::size_t>(v.n);
+  const bool neg = std::signbit(x);
+  // Trailing zeros of D never show here, so they may stay in it.
+  Digits v = ExactDigits<false>(std::fabs(x));
+  if (v.n > 15) {
+    const int drop = v.n - 15;
+    std::uint64_t rest = 0;
+    v.d = DivPow10(v.d, drop, rest) + (rest >= HalfUpThreshold(drop) ? 1 : 0);
+    v.n = 15;
+    if (v.d == kPow10[15]) {
+      v.d = kPow10[14];
+      ++v.e;
     }
-    return len;
   }
-  out[len++] = dig[0];
-  if (v.n > 1) {
-    out[len++] = sep;
-    CopyDigits(out + len, dig + 1, static_cast<std::size_t>(v.n - 1));
-    len += static_cast<std::size_t>(v.n - 1);
+  const int xp = v.e - 1;  // power of ten of the first digit
+  if (xp >= -5 && xp <= 14) {
+    if (v.e >= v.n) return WriteScaled(out, v.d * kPow10[v.e - v.n], 0, v.e, neg, sep, false);
+    return WriteScaled(out, v.d, v.n - v.e, v.e > 0 ? v.e : 1, neg, sep, true);
   }
+  // Exponent notation: d1, the separator and the other digits, "E", |X|.
+  std::size_t len = WriteScaled(out, v.d, v.n - 1, 1, neg, sep, true);
   out[len++] = 'E';
   if (xp < 0) out[len++] = '-';
-  len += WriteUnsigned(out + len, static_cast<std::uint64_t>(xp < 0 ? -xp : xp));
+  const unsigned ax = static_cast<unsigned>(xp < 0 ? -xp : xp);
+  if (ax >= 100) {
+    out[len++] = static_cast<char>('0' + ax / 100);
+    WritePair(out + len, ax % 100);
+    len += 2;
+  } else if (ax >= 10) {
+    WritePair(out + len, ax);
+    len += 2;
+  } else {
+    out[len++] = static_cast<char>('0' + ax);
+  }
   return len;
 }
 

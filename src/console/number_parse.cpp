@@ -314,6 +314,71 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Eight characters at p as one little-endian word (byte 0 is p[0]).
+inline std::uint64_t Load8(const char* p) {
+  std::uint64_t v = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&v, p, 8);
+  } else {
+    for (int i = 0; i < 8; ++i) v |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+  }
+  return v;
+}
+
+// The value of eight digit characters: pairs, then the four pairs combined
+// with two multiplies.
+inline std::uint32_t EightDigitsValue(std::uint64_t v) {
+  v -= 0x3030303030303030ULL;
+  v = v * 10 + (v >> 8);  // byte 2i: the pair of digits 2i, 2i+1
+  const std::uint64_t a = (v & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32));
+  const std::uint64_t b = ((v >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32));
+  return static_cast<std::uint32_t>((a + b) >> 32);
+}
+
+// How many of the eight bytes, from byte 0 on, are digits.
+inline int LeadingDigits(std::uint64_t v) {
+  constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0ULL;
+  constexpr std::uint64_t kThrees = 0x3030303030303030ULL;
+  // A byte is a digit when its high nibble is 3 and stays 3 after adding 6;
+  // a carry out of a byte only disturbs the bytes after a non-digit.
+  const std::uint64_t bad = ((v & kHigh) ^ kThrees) | (((v + 0x0606060606060606ULL) & kHigh) ^ kThrees);
+  return bad == 0 ? 8 : std::countr_zero(bad) / 8;
+}
+
+constexpr std::uint64_t kPow10Int[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+// Adds the digits at p to s, up to eight at a time, while s keeps at most 19
+// significant digits; with scale, each digit taken lowers it by one.
+inline void TakeDigits(const char*& p, std::uint64_t& s, int& taken, int* scale) {
+  for (;;) {
+    const std::uint64_t block = Load8(p);
+    const int c = LeadingDigits(block);
+    if (c == 0 || taken + c > 19) return;
+    // The c digits moved to the top, '0' characters below them.
+    const std::uint64_t top = c == 8 ? block : (block << (64 - 8 * c)) | (0x3030303030303030ULL >> (8 * c));
+    s = s * kPow10Int[c] + EightDigitsValue(top);
+    taken += c;  // the first digit here is never a leading zero
+    if (scale != nullptr) *scale -= c;
+    p += c;
+    if (c < 8) return;
+  }
+}
+
+// A thousands separator that no convertible text can hold after trimming
+// (not a blank or control character, not part of a number or of "Inf" and
+// "Nan"): the syntax check fails on it anyway, so no search is needed.
+inline bool ThousandsNeedsSearch(char thousands) {
+  const auto c = static_cast<unsigned char>(thousands);
+  if (c <= 32) return true;
+  switch (c) {
+    case '+': case '-': case '.': case 'E': case 'e': case 'I': case 'i':
+    case 'N': case 'n': case 'F': case 'f': case 'A': case 'a':
+      return true;
+    default:
+      return c >= '0' && c <= '9';
+  }
+}
+
 bool EqualsNoCase(std::string_view s, const char* word) {
   for (std::size_t i = 0; i < s.size(); ++i) {
     char c = s[i];
@@ -378,7 +443,10 @@ ParseResult<double> ParseReal(std::string_view text) {
   const char* const data = text.data();
   const std::size_t size = text.size();
   // The separator test looks at the text as given, before any trimming.
-  if (thousands != dec && size != 0 && std::memchr(data, thousands, size) != nullptr) return InvalidFloat(text);
+  if (thousands != dec && size != 0 && ThousandsNeedsSearch(thousands) && !(thousands == '.' && dec != '.') &&
+      std::memchr(data, thousands, size) != nullptr) {
+    return InvalidFloat(text);
+  }
   std::size_t first_sep = std::string_view::npos;
   if (dec != '.' && size != 0) {
     if (std::memchr(data, '.', size) != nullptr) return InvalidFloat(text);
@@ -393,15 +461,15 @@ ParseResult<double> ParseReal(std::string_view text) {
   while (begin < end && begin != first_sep && static_cast<unsigned char>(data[begin]) <= 32) ++begin;
   while (end > begin && end - 1 != first_sep && static_cast<unsigned char>(data[end - 1]) <= 32) --end;
   if (end - begin >= kMaxText) return InvalidFloat(text);
-  char copy[kMaxText];
-  const char* p = data + begin;
-  const char* e = data + end;
-  if (first_sep != std::string_view::npos) {
-    std::memcpy(copy, p, end - begin);
-    copy[first_sep - begin] = '.';
-    p = copy;
-    e = copy + (end - begin);
-  }
+  // A copy with the separator read as "." and zero bytes after it, so that
+  // eight bytes can always be looked at together.
+  char copy[kMaxText + 16];
+  const std::size_t n = end - begin;
+  if (n != 0) std::memcpy(copy, data + begin, n);
+  std::memset(copy + n, 0, 16);
+  if (first_sep != std::string_view::npos) copy[first_sep - begin] = '.';
+  const char* p = copy;
+  const char* const e = copy + n;
 
   bool neg = false;
   if (p < e && (*p == '+' || *p == '-')) neg = *p++ == '-';
@@ -433,9 +501,11 @@ ParseResult<double> ParseReal(std::string_view text) {
     }
   };
   unsigned dv = 0;
+  while (*p == '0') ++p;  // leading zeros
+  TakeDigits(p, s, taken, nullptr);
   for (; p < e && (dv = static_cast<unsigned>(*p - '0')) <= 9 && taken < 19; ++p) {
     s = s * 10 + dv;
-    taken += s != 0 ? 1 : 0;
+    ++taken;
   }
   for (; p < e && (dv = static_cast<unsigned>(*p - '0')) <= 9; ++p) {
     ++scale;  // an integer digit past the 19th
@@ -443,9 +513,13 @@ ParseResult<double> ParseReal(std::string_view text) {
   }
   if (p < e && *p == '.') {
     ++p;
+    if (taken == 0) {
+      for (; *p == '0'; ++p) --scale;  // zeros before the first significant digit
+    }
+    TakeDigits(p, s, taken, &scale);
     for (; p < e && (dv = static_cast<unsigned>(*p - '0')) <= 9 && taken < 19; ++p) {
       s = s * 10 + dv;
-      taken += s != 0 ? 1 : 0;
+      ++taken;
       --scale;
     }
     for (; p < e && (dv = static_cast<unsigned>(*p - '0')) <= 9; ++p) beyond(dv);

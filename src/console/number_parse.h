@@ -12,7 +12,11 @@ namespace nthroots {
 template <typename T>
 class [[nodiscard]] ParseResult {
  public:
-  static ParseResult Success(T value) { return ParseResult(value, {}); }
+  static ParseResult Success(T value) {
+    ParseResult r;  // built in place: no message to move on the hot path
+    r.value_ = value;
+    return r;
+  }
   static ParseResult Failure(std::string message) { return ParseResult(T{}, std::move(message)); }
 
   bool ok() const { return message_.empty(); }
@@ -23,8 +27,9 @@ class [[nodiscard]] ParseResult {
   const std::string& message() const { return message_; }
 
  private:
+  ParseResult() = default;
   ParseResult(T value, std::string message) : value_(value), message_(std::move(message)) {}
-  T value_;
+  T value_{};
   std::string message_;
 };
 

@@ -359,7 +359,7 @@ class ValueSource {
   explicit ValueSource(std::uint64_t seed) : rng_(seed) {}
 
   double Next() {
-    switch (rng_() % 9) {
+    switch (rng_() % 10) {
       case 0:
         return RandomBits();
       case 1:
@@ -375,6 +375,8 @@ class ValueSource {
         return Subnormal();
       case 7:
         return NearPowerOfTen();
+      case 8:
+        return CarryThenFourNines();
       default:
         return Neighbour(Realistic());
     }
@@ -438,6 +440,21 @@ class ValueSource {
     return Sign(Neighbour(FromText(s, exp)));
   }
 
+  // 17 digits whose ties-to-even rounding carries into a digit after a 4
+  // and nines: the shortened D that the half-up rule then looks at
+  // (-7.349999999999997 is one).
+  double CarryThenFourNines() {
+    const int prefix = static_cast<int>(rng_() % 10) + 1;
+    const int nines = static_cast<int>(rng_() % (14 - prefix)) + 2;
+    std::string s = RandomDigits(prefix) + "4" + std::string(static_cast<std::size_t>(nines), '9');
+    s += static_cast<char>('0' + rng_() % 9);  // takes the carry
+    while (s.size() < 17) s += '9';
+    s += static_cast<char>('5' + rng_() % 5);
+    s += RandomDigits(2);
+    const int exp = static_cast<int>(rng_() % 24) - 8;
+    return Sign(Neighbour(FromText(s, exp)));
+  }
+
   double Subnormal() { return Sign(std::bit_cast<double>(rng_() % (std::uint64_t{1} << 52))); }
 
   double NearPowerOfTen() {
@@ -449,7 +466,7 @@ class ValueSource {
 };
 
 TEST_F(NumberFormat, PropertyMatchesExactModel) {
-  const long runs = testing::RandomRuns(60000, 3000000);
+  const long runs = testing::RandomRuns(1000000, 5000000);
   ValueSource source(20261222);
   long failures = 0;
   for (long i = 0; i < runs && failures < 20; ++i) {
@@ -473,7 +490,7 @@ TEST_F(NumberFormat, PropertyMatchesExactModel) {
 // The integer fast path and the exact slow path give the same digits
 // wherever the fast one answers.
 TEST_F(NumberFormat, FastAndExactDigitPathsAgree) {
-  const long runs = testing::RandomRuns(200000, 4000000);
+  const long runs = testing::RandomRuns(1000000, 5000000);
   ValueSource source(7);
   long answered = 0;
   for (long i = 0; i < runs; ++i) {

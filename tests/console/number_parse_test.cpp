@@ -412,7 +412,7 @@ class TextSource {
 };
 
 TEST_F(NumberParse, PropertyCorrectRoundingOfTheSignificand) {
-  const long runs = testing::RandomRuns(100000, 3000000);
+  const long runs = testing::RandomRuns(300000, 3000000);
   TextSource source(424242);
   long failures = 0;
   for (long i = 0; i < runs && failures < 20; ++i) {
@@ -436,7 +436,7 @@ TEST_F(NumberParse, PropertyCorrectRoundingOfTheSignificand) {
 
 // The fast conversion and the exact big-integer one agree bit for bit.
 TEST_F(NumberParse, FastAndExactConversionsAgree) {
-  const long runs = testing::RandomRuns(200000, 3000000);
+  const long runs = testing::RandomRuns(500000, 3000000);
   std::mt19937_64 rng(99);
   long failures = 0;
   for (long i = 0; i < runs && failures < 20; ++i) {
