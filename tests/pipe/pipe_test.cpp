@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -218,19 +219,17 @@ TEST(PipeTest, SignalsWhileWaitingForInputDoNotEndIt) {
   EXPECT_TRUE(ExitedWithZero(r.status)) << "status " << r.status;
 }
 
-TEST(PipeTest, EmptyInputEndsAtOnce) {
-  const Result r = Converse(Start(), "");
-  EXPECT_EQ(r.err, "");
-  EXPECT_TRUE(ExitedWithZero(r.status)) << "status " << r.status;
-  EXPECT_EQ(r.out.rfind("Determination of all nth roots of a complex number.\n", 0), 0u);
-}
-
-TEST(PipeTest, ClosedStandardInputEndsAtOnce) {
-  // No input at all, not even an empty pipe: the end of the input.
-  const Result r = Converse(Start(false, true), "");
-  EXPECT_EQ(r.err, "");
-  EXPECT_TRUE(ExitedWithZero(r.status)) << "status " << r.status;
-  EXPECT_EQ(r.out.rfind("Determination of all nth roots of a complex number.\n", 0), 0u);
+TEST(PipeTest, NoInputEndsAtOnceAfterTheFirstQuestion) {
+  // An empty pipe, and no standard input at all.
+  for (const bool closed : {false, true}) {
+    SCOPED_TRACE(closed ? "closed" : "empty");
+    const Result r = Converse(Start(false, closed), "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(ExitedWithZero(r.status)) << "status " << r.status;
+    const std::string question = "  1 = Cartesian, 2 = polar, 3 = exponential ? ";
+    EXPECT_EQ(r.out.rfind("Determination of all nth roots of a complex number.\n", 0), 0u);
+    EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), question.size())), question);
+  }
 }
 
 TEST(PipeTest, ClosedStandardOutputEndsQuietly) {
