@@ -442,12 +442,22 @@ TEST(RobustnessTest, InputEndingAtAnyPointEndsCleanlyWithAllOutputWritten) {
     ASSERT_EQ(PlainOutputFault(full.output), "");
     // The same session typed one byte per read shows the same.
     EXPECT_EQ(Dialogue(session, SIZE_MAX, true).output, full.output);
+    std::size_t shown = 0;
     for (std::size_t length = 0; length < session.size(); ++length) {
       const Outcome run = Dialogue(session.substr(0, length));
       SCOPED_TRACE("input cut after " + std::to_string(length) + " bytes");
       ASSERT_EQ(run.end, End::kInputEnded) << run.what;
-      // Everything up to the end of the input is shown, and only that.
+      // Everything up to the end of the input is shown, and only that: a
+      // beginning of the whole output, and longer with every key (but the
+      // line feed of a CR LF, which was one Enter with its CR).
       ASSERT_EQ(full.output.compare(0, run.output.size(), run.output), 0);
+      const bool joined_lf = length >= 2 && session[length - 1] == '\n' && session[length - 2] == '\r';
+      if (length > 0 && !joined_lf) {
+        ASSERT_GT(run.output.size(), shown);
+      } else {
+        ASSERT_GE(run.output.size(), shown);
+      }
+      shown = run.output.size();
       ASSERT_EQ(PlainOutputFault(run.output), "");
     }
   }
