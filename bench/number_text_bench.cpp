@@ -111,7 +111,7 @@ namespace {
 // One value over and over: the cost without mispredicted branches.
 void BM_FormatFixedSameValue(benchmark::State& state) {
   char buf[nthroots::kMaxNumberText];
-  double x = 12345.678901234;
+  double x = 1234.5678901234567;
   for (auto _ : state) {
     benchmark::DoNotOptimize(x);
     benchmark::DoNotOptimize(nthroots::FormatFixedTo(buf, x, 3));

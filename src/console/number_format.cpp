@@ -86,7 +86,19 @@ bool ScaledLeading(std::uint64_t m, int e2, Leading18& out) {
   const int q = 18 - e_est;
   std::uint64_t n = 0;
   bool sticky = false;
-  if (q >= 0) {
+  if (q >= 0 && q <= 27) {
+    // 5^q < 2^63: the product m * 5^q is exact in 128 bits.
+    const U128 prod = static_cast<U128>(m) * static_cast<std::uint64_t>(kPow5.value[q]);
+    const int sh = e2 + q;
+    if (sh >= 0) {
+      n = static_cast<std::uint64_t>(prod) << sh;
+    } else {
+      const int s = -sh;
+      if (s >= 128) return false;
+      n = static_cast<std::uint64_t>(prod >> s);
+      sticky = (prod & ((static_cast<U128>(1) << s) - 1)) != 0;
+    }
+  } else if (q >= 0) {
     if (q > kMaxPow5) return false;
     // x * 10^q = m * 5^q * 2^(e2 + q), the product exact in 192 bits.
     const U128 p5 = kPow5.value[q];
@@ -354,13 +366,6 @@ inline void FillZeros(char* dst, std::size_t n) {
   }
 }
 
-// Twenty decimal digits held in registers: character i is byte i of the
-// value (lo for 0..15, hi for 16..19), so slices of them are shifts.
-struct Digits20 {
-  U128 lo;
-  std::uint64_t hi;
-};
-
 // Eight digits of x < 10^8 as eight characters, the first in the low byte:
 // two 4-digit halves in 32-bit lanes, then 2-digit 16-bit lanes, then
 // bytes; the reciprocal multiplies are exact for these ranges.
@@ -373,70 +378,80 @@ inline std::uint64_t Encode8(std::uint32_t x) {
   return digits | 0x3030303030303030ULL;
 }
 
-inline Digits20 Encode20(std::uint64_t v) {
-  const std::uint64_t top = v / 10000000000000000ULL;  // at most 1844
-  const std::uint64_t rest = v - top * 10000000000000000ULL;
-  const std::uint64_t mid = rest / 100000000;
-  const std::uint64_t w_top = Encode8(static_cast<std::uint32_t>(top)) >> 32;  // its last four digits
-  const std::uint64_t w_mid = Encode8(static_cast<std::uint32_t>(mid));
-  const std::uint64_t w_low = Encode8(static_cast<std::uint32_t>(rest - mid * 100000000));
-  Digits20 s;
-  s.lo = static_cast<U128>(w_top) | (static_cast<U128>(w_mid) << 32) | (static_cast<U128>(w_low) << 96);
-  s.hi = w_low >> 32;
-  return s;
-}
-
-// Characters a .. a+15 (those past the twentieth are zero bytes).
-inline U128 Slice16(const Digits20& s, int a) {
-  if (a == 0) return s.lo;
-  if (a < 16) return (s.lo >> (8 * a)) | (static_cast<U128>(s.hi) << (128 - 8 * a));
-  return static_cast<U128>(s.hi >> (8 * (a - 16)));
-}
-
-inline void Store16(char* p, U128 v) {
+inline void Store8(char* p, std::uint64_t v) {
   if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(p, &v, 16);
+    std::memcpy(p, &v, 8);
   } else {
-    for (int i = 0; i < 16; ++i) p[i] = static_cast<char>(static_cast<std::uint8_t>(v >> (8 * i)));
+    for (int i = 0; i < 8; ++i) p[i] = static_cast<char>(static_cast<std::uint8_t>(v >> (8 * i)));
   }
 }
 
-// Trailing '0' characters of the twenty (at most 16 are counted).
-inline int TrailingZeroChars(const Digits20& s) {
-  constexpr std::uint64_t kAllZeros = 0x3030303030303030ULL;
-  const std::uint64_t last8 = ((s.hi << 32) | static_cast<std::uint64_t>(s.lo >> 96)) ^ kAllZeros;
-  if (last8 != 0) return std::countl_zero(last8) / 8;
-  const std::uint64_t before = static_cast<std::uint64_t>(s.lo >> 32) ^ kAllZeros;
-  return 8 + (before != 0 ? std::countl_zero(before) / 8 : 8);
+// Exactly `count` digits of v (1 <= count <= 20, v < 10^count), leading
+// zeros included, at p; up to 8 bytes past them may be overwritten. Returns
+// the characters of the last eight digit places (the last in the top byte;
+// places before the first are '0').
+inline std::uint64_t WriteExact(char* p, std::uint64_t v, int count, std::uint64_t* before = nullptr) {
+  if (count <= 8) {
+    const std::uint64_t w = Encode8(static_cast<std::uint32_t>(v));
+    Store8(p, w >> (8 * (8 - count)));
+    if (before != nullptr) *before = 0x3030303030303030ULL;
+    return w;
+  }
+  std::uint64_t hi = v / 100000000;
+  const std::uint64_t low = Encode8(static_cast<std::uint32_t>(v - hi * 100000000));
+  if (count <= 16) {
+    const std::uint64_t w = Encode8(static_cast<std::uint32_t>(hi));
+    Store8(p, w >> (8 * (16 - count)));
+    if (before != nullptr) *before = w;
+  } else {
+    const std::uint64_t top = hi / 100000000;
+    const std::uint64_t mid = Encode8(static_cast<std::uint32_t>(hi - top * 100000000));
+    Store8(p, Encode8(static_cast<std::uint32_t>(top)) >> (8 * (24 - count)));
+    Store8(p + count - 16, mid);
+    if (before != nullptr) *before = mid;
+  }
+  Store8(p + count - 8, low);
+  return low;
+}
+
+// Trailing '0' characters of an eight-character word (the last in the top
+// byte).
+inline int TrailingZeroChars(std::uint64_t w) {
+  const std::uint64_t x = w ^ 0x3030303030303030ULL;
+  if (x == 0) return 8;
+  if constexpr (std::endian::native == std::endian::little) {
+    return std::countl_zero(x) / 8;
+  } else {
+    return std::countl_zero(x) / 8;  // the word is built by value, not by memory order
+  }
 }
 
 // The text of the integer v < 2^64 with its last `decimals` digits (at most
 // 19) after the separator and `int_len` digits before it (enough for v, at
-// least 1; at most 20 - decimals), "-" in front when `minus`. With `trim`,
-// trailing zeros of the fraction go, and the separator with them when none
-// is left. Writes up to 54 bytes at out (the buffer holds kMaxNumberText);
-// returns the text length.
+// least 1), "-" in front when `minus`. With `trim`, trailing zeros of the
+// fraction go (at most 16 of them are looked at), and the separator with
+// them when none is left. Writes up to 48 bytes at out (the buffer holds
+// kMaxNumberText); returns the text length.
 inline std::size_t WriteScaled(char* out, std::uint64_t v, int decimals, int int_len, bool minus, char sep,
                                bool trim) {
-  const Digits20 s = Encode20(v);
   out[0] = '-';
   std::size_t pos = minus ? 1 : 0;
-  const int int_from = 20 - decimals - int_len;
-  Store16(out + pos, Slice16(s, int_from));
-  if (int_len > 16) Store16(out + pos + 16, Slice16(s, int_from + 16));
+  std::uint64_t frac = 0;
+  const std::uint64_t whole = decimals > 0 ? DivPow10(v, decimals, frac) : v;
+  WriteExact(out + pos, whole, int_len);
   pos += static_cast<std::size_t>(int_len);
   if (decimals == 0) return pos;
+  out[pos] = sep;
+  std::uint64_t before = 0;
+  const std::uint64_t last = WriteExact(out + pos + 1, frac, decimals, &before);
   int shown = decimals;
   if (trim) {
-    const int tz = TrailingZeroChars(s);
+    int tz = TrailingZeroChars(last);
+    if (tz == 8) tz += TrailingZeroChars(before);
     shown -= tz < decimals ? tz : decimals;
     if (shown == 0) return pos;
   }
-  out[pos++] = sep;
-  const int frac_from = 20 - decimals;
-  Store16(out + pos, Slice16(s, frac_from));
-  if (decimals > 16) Store16(out + pos + 16, Slice16(s, frac_from + 16));
-  return pos + static_cast<std::size_t>(shown);
+  return pos + 1 + static_cast<std::size_t>(shown);
 }
 
 // A separator that is itself a nonzero digit (no real locale has one) makes
@@ -467,59 +482,9 @@ std::size_t RemoveLoneMinus(char* out, std::size_t len, char sep) {
   return len - 1;
 }
 
-}  // namespace
-
-namespace detail {
-
-bool LeadingDigitsFast(double x, LeadingDigits& out) {
-  const std::uint64_t bits = std::bit_cast<std::uint64_t>(std::fabs(x));
-  const int biased = static_cast<int>(bits >> 52);
-  std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
-  if (biased == 0) return ScaledLeading(m, -1074, out);
-  return ScaledLeading(m | (std::uint64_t{1} << 52), biased - 1075, out);
-}
-
-LeadingDigits LeadingDigitsExact(double x) { return LeadingDigitsSlow(std::fabs(x)); }
-
-}  // namespace detail
-
-std::size_t FormatFixedTo(char* out, double x, int d) {
-  if (!std::isfinite(x)) return WriteSpecial(out, x);
-  if (d < 0) d = 0;
-  if (d > 18) d = 18;
-  const char sep = LocaleDecimalSeparator();
-  const bool neg = std::signbit(x);
-  Digits v;
-  if (x != 0) v = ExactDigits(std::fabs(x));
-  const int k = v.e + d;
-  if (k <= 19) {
-    // The text is the integer V (|x| rounded to d decimals, times 10^d) with
-    // the separator before its last d digits.
-    std::uint64_t value = 0;
-    if (k >= 0 && v.n > 0) {
-      if (k < v.n) {
-        const int drop = v.n - k;
-        std::uint64_t rest = 0;
-        const std::uint64_t kept = DivPow10(v.d, drop, rest);
-        value = kept + (rest >= HalfUpThreshold(drop) ? 1 : 0);
-      } else {
-        value = v.d * kPow10[k - v.n];
-      }
-    }
-    // V has k digits, or k + 1 when rounding carried out of the first one.
-    const int digits = value == 0 ? 0 : k + (value >= kPow10[k] ? 1 : 0);
-    const int int_len = digits > d ? digits - d : 1;
-    const char thousands = LocaleThousandsSeparator();
-    const std::size_t len = WriteScaled(out, value, d, int_len, neg && value != 0, sep, false);
-    if (neg && value == 0 && OddSeparators(sep, thousands)) {
-      out[len] = '\0';
-      std::memmove(out + 1, out, len);
-      out[0] = '-';
-      return RemoveLoneMinus(out, len + 1, sep);
-    }
-    return len;
-  }
-  // From here on k > 19 > n: no digit of D is dropped.
+// Fixed texts of more than 19 digits (k = E + d > 19 > n: no digit of D
+// is dropped), and the length limit; kept out of the common path.
+[[gnu::noinline]] std::size_t FixedLong(char* out, Digits v, int d, bool neg, char sep) {
 
   const int int_len = (v.n == 0 || v.e <= 0) ? 1 : v.e;
   const std::size_t total = (neg ? 1u : 0u) + static_cast<std::size_t>(int_len) +
@@ -588,6 +553,61 @@ std::size_t FormatFixedTo(char* out, double x, int d) {
     return RemoveLoneMinus(out, len, sep);
   }
   return len;
+}
+
+}  // namespace
+
+namespace detail {
+
+bool LeadingDigitsFast(double x, LeadingDigits& out) {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(std::fabs(x));
+  const int biased = static_cast<int>(bits >> 52);
+  std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
+  if (biased == 0) return ScaledLeading(m, -1074, out);
+  return ScaledLeading(m | (std::uint64_t{1} << 52), biased - 1075, out);
+}
+
+LeadingDigits LeadingDigitsExact(double x) { return LeadingDigitsSlow(std::fabs(x)); }
+
+}  // namespace detail
+
+std::size_t FormatFixedTo(char* out, double x, int d) {
+  if (!std::isfinite(x)) return WriteSpecial(out, x);
+  if (d < 0) d = 0;
+  if (d > 18) d = 18;
+  const char sep = LocaleDecimalSeparator();
+  const bool neg = std::signbit(x);
+  Digits v;
+  if (x != 0) v = ExactDigits(std::fabs(x));
+  const int k = v.e + d;
+  if (k <= 19) {
+    // The text is the integer V (|x| rounded to d decimals, times 10^d) with
+    // the separator before its last d digits.
+    std::uint64_t value = 0;
+    if (k >= 0 && v.n > 0) {
+      if (k < v.n) {
+        const int drop = v.n - k;
+        std::uint64_t rest = 0;
+        const std::uint64_t kept = DivPow10(v.d, drop, rest);
+        value = kept + (rest >= HalfUpThreshold(drop) ? 1 : 0);
+      } else {
+        value = v.d * kPow10[k - v.n];
+      }
+    }
+    // V has k digits, or k + 1 when rounding carried out of the first one.
+    const int digits = value == 0 ? 0 : k + (value >= kPow10[k] ? 1 : 0);
+    const int int_len = digits > d ? digits - d : 1;
+    const char thousands = LocaleThousandsSeparator();
+    const std::size_t len = WriteScaled(out, value, d, int_len, neg && value != 0, sep, false);
+    if (neg && value == 0 && OddSeparators(sep, thousands)) {
+      out[len] = '\0';
+      std::memmove(out + 1, out, len);
+      out[0] = '-';
+      return RemoveLoneMinus(out, len + 1, sep);
+    }
+    return len;
+  }
+  return FixedLong(out, v, d, neg, sep);
 }
 
 std::size_t FormatGeneralTo(char* out, double x) {
