@@ -483,13 +483,13 @@ class Parser {
  public:
   Parser(const Window& w, const Context& c) : w_(w), c_(c) {}
 
-  Parsed Stream(bool idle) const {
+  Parsed Stream() const {
     const std::uint8_t b = w_[0];
     switch (b) {
       case '\n': return Event(1, EnterKey());
-      case '\r':
-        if (w_.size == 1) return idle ? Event(1, EnterKey()) : More();
-        return Event(w_[1] == '\n' ? 2 : 1, EnterKey());
+      // Enter at once; a line feed right behind it is dropped by the decoder,
+      // however much later it arrives.
+      case '\r': return Event(1, EnterKey());
       case kEsc: return Event(1, EscKey());
       case 8: case 127: return Event(1, BackspaceKey());
       case 9: return Event(1, MakeKey(kScanTab, 9));
@@ -699,7 +699,7 @@ Parsed ParseWindow(InputKind kind, const std::deque<std::uint8_t>& bytes, const 
   w.size = std::min(bytes.size(), w.bytes.size());
   std::copy_n(bytes.begin(), w.size, w.bytes.begin());
   const Parser parser(w, c);
-  return kind == InputKind::kStream ? parser.Stream(idle) : parser.Terminal(idle);
+  return kind == InputKind::kStream ? parser.Stream() : parser.Terminal(idle);
 }
 
 }  // namespace
@@ -713,10 +713,18 @@ std::optional<KeyEvent> KeyDecoder::Next(bool input_idle) {
       return std::nullopt;
     }
     if (bytes_.empty()) return std::nullopt;
+    if (after_carriage_return_) {
+      after_carriage_return_ = false;
+      if (bytes_.front() == '\n') {
+        bytes_.pop_front();
+        continue;
+      }
+    }
     const Parsed parsed = ParseWindow(kind_, bytes_, context, input_idle);
     switch (parsed.step) {
       case Step::kMore: return std::nullopt;
       case Step::kEvent:
+        after_carriage_return_ = kind_ == InputKind::kStream && bytes_.front() == '\r';
         Consume(parsed.length);
         Track(parsed.event);
         return parsed.event;

@@ -53,6 +53,9 @@ class KeyDecoder {
   // An over-long sequence was dropped; its rest is dropped as it arrives.
   bool skipping_ = false;
   bool line_feed_is_enter_ = false;
+  // Stream input: the last key was a carriage return, so a line feed that
+  // comes next belongs to it ("\r\n" is one Enter, even split across reads).
+  bool after_carriage_return_ = false;
   // Alt keys held, from the keyboard protocol's modifier-key events: they
   // tell which Alt a key's Alt bit stands for.
   bool left_alt_held_ = false;

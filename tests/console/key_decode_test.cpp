@@ -411,16 +411,22 @@ TEST(StreamKeys, EveryByteIsAKey) {
   ExpectEvents({{"a", "a", {"30 'a'"}}, {"Ctrl+A", "\x01", {"30 #1 C"}}, {"Backspace", "\x7f", {"14 #8"}}},
                InputKind::kStream);
 
+  // A carriage return is Enter at once; the line feed of its "\r\n" is
+  // dropped even when it comes in a later read, and only that one.
   KeyDecoder decoder(InputKind::kStream);
   const std::uint8_t cr = '\r';
   decoder.Feed(&cr, 1);
-  EXPECT_FALSE(decoder.Next(false));
-  EXPECT_TRUE(decoder.Undecided());
-  const std::uint8_t lf = '\n';
-  decoder.Feed(&lf, 1);
   auto e = decoder.Next(false);
   ASSERT_TRUE(e);
   EXPECT_EQ(e->ch, 13);
+  EXPECT_FALSE(decoder.Undecided());
+  EXPECT_FALSE(decoder.Next(true));
+  const std::uint8_t lf_lf[] = {'\n', '\n'};
+  decoder.Feed(lf_lf, 2);
+  e = decoder.Next(false);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->ch, 13);
+  EXPECT_FALSE(decoder.Next(true));
   EXPECT_TRUE(decoder.Empty());
 }
 
