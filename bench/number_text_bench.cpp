@@ -120,3 +120,16 @@ void BM_FormatFixedSameValue(benchmark::State& state) {
 }
 BENCHMARK(BM_FormatFixedSameValue);
 }  // namespace
+
+namespace {
+// One text over and over: the cost without mispredicted branches.
+void BM_ParseRealSameText(benchmark::State& state) {
+  std::string text = "-1234.567";
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(text);
+    auto r = nthroots::ParseReal(text);
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(BM_ParseRealSameText);
+}  // namespace

@@ -240,13 +240,9 @@ double ExactNearest(std::uint64_t w, int q, double guess) {
   return c;
 }
 
-// The double nearest w * 10^q (w > 0), ties to even.
-double NearestDouble(std::uint64_t w, int q) {
-  // Products of two exact doubles are rounded once: already the answer.
-  if (w <= (std::uint64_t{1} << 53) && q >= -22 && q <= 22) {
-    const double s = static_cast<double>(w);
-    return q >= 0 ? s * kExactPow10[q] : s / kExactPow10[-q];
-  }
+// The double nearest w * 10^q (w > 0), ties to even, when the simple case
+// below does not apply.
+[[gnu::noinline]] double NearestDoubleWide(std::uint64_t w, int q) {
   while (w % 10 == 0) {  // the same value, a smaller significand
     w /= 10;
     ++q;
@@ -296,6 +292,16 @@ double NearestDouble(std::uint64_t w, int q) {
   return FromBits((static_cast<std::uint64_t>(biased) << 52) | (m53 & ((std::uint64_t{1} << 52) - 1)));
 }
 
+// The double nearest w * 10^q (w > 0), ties to even. A product or quotient
+// of two exact doubles is rounded once: already the answer.
+inline double NearestDouble(std::uint64_t w, int q) {
+  if (w <= (std::uint64_t{1} << 53) && q >= -22 && q <= 22) {
+    const double s = static_cast<double>(w);
+    return q >= 0 ? s * kExactPow10[q] : s / kExactPow10[-q];
+  }
+  return NearestDoubleWide(w, q);
+}
+
 }  // namespace
 
 namespace detail {
@@ -325,6 +331,27 @@ inline std::uint64_t Load8(const char* p) {
   return v;
 }
 
+inline std::uint64_t Load4(const char* p) {
+  std::uint32_t v = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&v, p, 4);
+  } else {
+    for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+  }
+  return v;
+}
+
+// Up to eight characters from p as a word; places at or past e are zero
+// bytes. Reads nothing outside [p, e).
+inline std::uint64_t LoadUpTo8(const char* p, const char* e) {
+  const auto n = static_cast<std::size_t>(e - p);
+  if (n >= 8) return Load8(p);
+  if (n >= 4) return Load4(p) | (Load4(p + n - 4) << (8 * (n - 4)));  // the overlap holds the same bytes
+  if (n == 0) return 0;
+  const auto byte = [p](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])); };
+  return byte(0) | (byte(n / 2) << (8 * (n / 2))) | (byte(n - 1) << (8 * (n - 1)));
+}
+
 // The value of eight digit characters: pairs, then the four pairs combined
 // with two multiplies.
 inline std::uint32_t EightDigitsValue(std::uint64_t v) {
@@ -333,6 +360,21 @@ inline std::uint32_t EightDigitsValue(std::uint64_t v) {
   const std::uint64_t a = (v & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32));
   const std::uint64_t b = ((v >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32));
   return static_cast<std::uint32_t>((a + b) >> 32);
+}
+
+// Copies n < 256 bytes without a library call: blocks of eight, the last
+// one overlapping, reading nothing outside the source.
+inline void CopyText(char* dst, const char* src, std::size_t n) {
+  if (n >= 8) {
+    const std::size_t last = n - 8;
+    for (std::size_t i = 0; i < last; i += 8) std::memcpy(dst + i, src + i, 8);
+    std::memcpy(dst + last, src + last, 8);
+  } else if (n >= 4) {
+    std::memcpy(dst, src, 4);
+    std::memcpy(dst + n - 4, src + n - 4, 4);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) dst[i] = src[i];
+  }
 }
 
 // How many of the eight bytes, from byte 0 on, are digits.
@@ -349,9 +391,9 @@ constexpr std::uint64_t kPow10Int[9] = {1, 10, 100, 1000, 10000, 100000, 1000000
 
 // Adds the digits at p to s, up to eight at a time, while s keeps at most 19
 // significant digits; with scale, each digit taken lowers it by one.
-inline void TakeDigits(const char*& p, std::uint64_t& s, int& taken, int* scale) {
+inline void TakeDigits(const char*& p, const char* e, std::uint64_t& s, int& taken, int* scale) {
   for (;;) {
-    const std::uint64_t block = Load8(p);
+    const std::uint64_t block = LoadUpTo8(p, e);
     const int c = LeadingDigits(block);
     if (c == 0 || taken + c > 19) return;
     // The c digits moved to the top, '0' characters below them.
@@ -367,17 +409,21 @@ inline void TakeDigits(const char*& p, std::uint64_t& s, int& taken, int* scale)
 // A thousands separator that no convertible text can hold after trimming
 // (not a blank or control character, not part of a number or of "Inf" and
 // "Nan"): the syntax check fails on it anyway, so no search is needed.
-inline bool ThousandsNeedsSearch(char thousands) {
-  const auto c = static_cast<unsigned char>(thousands);
-  if (c <= 32) return true;
-  switch (c) {
-    case '+': case '-': case '.': case 'E': case 'e': case 'I': case 'i':
-    case 'N': case 'n': case 'F': case 'f': case 'A': case 'a':
-      return true;
-    default:
-      return c >= '0' && c <= '9';
+struct ByteSet {
+  bool has[256];
+};
+constexpr ByteSet MakeSearchSet() {
+  ByteSet set{};
+  for (int c = 0; c <= 32; ++c) set.has[c] = true;
+  for (const char c : {'+', '-', '.', 'E', 'e', 'I', 'i', 'N', 'n', 'F', 'f', 'A', 'a'}) {
+    set.has[static_cast<unsigned char>(c)] = true;
   }
+  for (int c = '0'; c <= '9'; ++c) set.has[c] = true;
+  return set;
 }
+constexpr ByteSet kNeedsSearch = MakeSearchSet();
+
+inline bool ThousandsNeedsSearch(char thousands) { return kNeedsSearch.has[static_cast<unsigned char>(thousands)]; }
 
 bool EqualsNoCase(std::string_view s, const char* word) {
   for (std::size_t i = 0; i < s.size(); ++i) {
@@ -461,15 +507,17 @@ ParseResult<double> ParseReal(std::string_view text) {
   while (begin < end && begin != first_sep && static_cast<unsigned char>(data[begin]) <= 32) ++begin;
   while (end > begin && end - 1 != first_sep && static_cast<unsigned char>(data[end - 1]) <= 32) --end;
   if (end - begin >= kMaxText) return InvalidFloat(text);
-  // A copy with the separator read as "." and zero bytes after it, so that
-  // eight bytes can always be looked at together.
-  char copy[kMaxText + 16];
-  const std::size_t n = end - begin;
-  if (n != 0) std::memcpy(copy, data + begin, n);
-  std::memset(copy + n, 0, 16);
-  if (first_sep != std::string_view::npos) copy[first_sep - begin] = '.';
-  const char* p = copy;
-  const char* const e = copy + n;
+  // A separator other than "." is read as "." in a copy of the text.
+  char copy[kMaxText];
+  const char* p = data + begin;
+  const char* e = data + end;
+  if (first_sep != std::string_view::npos) {
+    const std::size_t n = end - begin;
+    CopyText(copy, p, n);
+    copy[first_sep - begin] = '.';
+    p = copy;
+    e = copy + n;
+  }
 
   bool neg = false;
   if (p < e && (*p == '+' || *p == '-')) neg = *p++ == '-';
@@ -501,8 +549,8 @@ ParseResult<double> ParseReal(std::string_view text) {
     }
   };
   unsigned dv = 0;
-  while (*p == '0') ++p;  // leading zeros
-  TakeDigits(p, s, taken, nullptr);
+  while (p < e && *p == '0') ++p;  // leading zeros
+  TakeDigits(p, e, s, taken, nullptr);
   for (; p < e && (dv = static_cast<unsigned>(*p - '0')) <= 9 && taken < 19; ++p) {
     s = s * 10 + dv;
     ++taken;
@@ -514,9 +562,9 @@ ParseResult<double> ParseReal(std::string_view text) {
   if (p < e && *p == '.') {
     ++p;
     if (taken == 0) {
-      for (; *p == '0'; ++p) --scale;  // zeros before the first significant digit
+      for (; p < e && *p == '0'; ++p) --scale;  // zeros before the first significant digit
     }
-    TakeDigits(p, s, taken, &scale);
+    TakeDigits(p, e, s, taken, &scale);
     for (; p < e && (dv = static_cast<unsigned>(*p - '0')) <= 9 && taken < 19; ++p) {
       s = s * 10 + dv;
       ++taken;
