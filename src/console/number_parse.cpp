@@ -406,6 +406,90 @@ inline void TakeDigits(const char*& p, const char* e, std::uint64_t& s, int& tak
   }
 }
 
+// Per-byte tests on a word: the top bit of each byte says yes. Exact for
+// every byte value (no carry crosses a byte).
+constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+constexpr std::uint64_t kTops = 0x8080808080808080ULL;
+constexpr std::uint64_t Repeat(unsigned char c) { return 0x0101010101010101ULL * c; }
+
+inline std::uint64_t DigitBytes(std::uint64_t w) {
+  const std::uint64_t low = w & kLow7;
+  return (low + Repeat(0x50)) & ~(low + Repeat(0x46)) & ~w & kTops;  // 0x30 <= byte <= 0x39
+}
+
+inline std::uint64_t ByteEquals(std::uint64_t w, unsigned char c) {
+  const std::uint64_t x = w ^ Repeat(c);
+  return ~((((x & kLow7) + kLow7) | x)) & kTops;
+}
+
+// A text of 1 to 16 characters that holds only digits and at most one ".",
+// read without a loop: S (at most 16 digits) and the power of ten that the
+// fraction digits give. False for every other text.
+inline bool ParseShort(const char* p, const char* e, std::uint64_t& s, int& scale) {
+  const auto n = static_cast<int>(e - p);
+  if (n <= 0 || n > 16) return false;
+  if (n <= 8) {
+    // The same in one word.
+    std::uint64_t v = LoadUpTo8(p, e);
+    const std::uint64_t inside = (n == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1) & kTops;
+    const std::uint64_t point = ByteEquals(v, '.') & inside;
+    if (((DigitBytes(v) | point) & inside) != inside || (point & (point - 1)) != 0) return false;
+    int m = n;
+    scale = 0;
+    if (point != 0) {
+      const int k = std::countr_zero(point) / 8;
+      const std::uint64_t below = (std::uint64_t{1} << (8 * k)) - 1;  // k < 8
+      v = (v & below) | ((v >> 8) & ~below);
+      m = n - 1;
+      scale = -(n - k - 1);
+    }
+    if (m == 0) {
+      s = 0;
+      return true;
+    }
+    const std::uint64_t aligned = m == 8 ? v : (v << (8 * (8 - m))) | (Repeat('0') >> (8 * m));
+    s = EightDigitsValue(aligned);
+    return true;
+  }
+  U128 w = 0;
+  if (n >= 8) {
+    // The first and the last eight bytes; where they overlap they agree.
+    w = static_cast<U128>(Load8(p)) | (static_cast<U128>(Load8(e - 8)) << (8 * (n - 8)));
+  } else {
+    w = LoadUpTo8(p, e);
+  }
+  const auto w0 = static_cast<std::uint64_t>(w);
+  const auto w1 = static_cast<std::uint64_t>(w >> 64);
+  const U128 tops = static_cast<U128>(kTops) | (static_cast<U128>(kTops) << 64);
+  const U128 inside = (n == 16 ? ~static_cast<U128>(0) : (static_cast<U128>(1) << (8 * n)) - 1) & tops;
+  const U128 digit = static_cast<U128>(DigitBytes(w0)) | (static_cast<U128>(DigitBytes(w1)) << 64);
+  const U128 point = (static_cast<U128>(ByteEquals(w0, '.')) | (static_cast<U128>(ByteEquals(w1, '.')) << 64)) & inside;
+  if (((digit | point) & inside) != inside) return false;
+  const auto point_lo = static_cast<std::uint64_t>(point);
+  const auto point_hi = static_cast<std::uint64_t>(point >> 64);
+  const int points = std::popcount(point_lo) + std::popcount(point_hi);
+  if (points > 1) return false;
+  int m = n;  // digits
+  scale = 0;
+  if (points == 1) {
+    const int k = point_lo != 0 ? std::countr_zero(point_lo) / 8 : 8 + std::countr_zero(point_hi) / 8;
+    const U128 below = (static_cast<U128>(1) << (8 * k)) - 1;  // k < 16
+    w = (w & below) | ((w >> 8) & ~below);  // the point taken out
+    m = n - 1;
+    scale = -(n - k - 1);
+  }
+  if (m == 0) {
+    s = 0;
+    return true;
+  }
+  // The m digits moved to the top of 16 places, '0' characters before them.
+  const U128 zeros = static_cast<U128>(Repeat('0')) | (static_cast<U128>(Repeat('0')) << 64);
+  const U128 aligned = m == 16 ? w : (w << (8 * (16 - m))) | (zeros >> (8 * m));
+  s = static_cast<std::uint64_t>(EightDigitsValue(static_cast<std::uint64_t>(aligned))) * 100000000 +
+      EightDigitsValue(static_cast<std::uint64_t>(aligned >> 64));
+  return true;
+}
+
 // A thousands separator that no convertible text can hold after trimming
 // (not a blank or control character, not part of a number or of "Inf" and
 // "Nan"): the syntax check fails on it anyway, so no search is needed.
@@ -434,6 +518,65 @@ bool EqualsNoCase(std::string_view s, const char* word) {
   return true;
 }
 
+// Digits, an optional "." and digits, an optional exponent, and nothing
+// after them: S from the first 19 significant digits (the next one rounds
+// it, later ones only decide a tie), the power of ten of its last digit,
+// and the written exponent. False when the text is not of that form.
+bool ScanNumber(const char* p, const char* e, std::uint64_t& s, int& scale, long& exponent) {
+  // Significand: the first 19 significant digits make S (taken counts them
+  // from the first nonzero one), the next one rounds it, later ones only
+  // decide a tie.
+  s = 0;
+  scale = 0;
+  int taken = 0;
+  int round_digit = -1;
+  bool later_nonzero = false;
+  auto beyond = [&](unsigned dv) {
+    if (round_digit < 0) {
+      round_digit = static_cast<int>(dv);
+    } else if (dv != 0) {
+      later_nonzero = true;
+    }
+  };
+  unsigned dv = 0;
+  while (p < e && *p == '0') ++p;  // leading zeros
+  TakeDigits(p, e, s, taken, nullptr);
+  for (; p < e && (dv = static_cast<unsigned>(*p - '0')) <= 9 && taken < 19; ++p) {
+    s = s * 10 + dv;
+    ++taken;
+  }
+  for (; p < e && (dv = static_cast<unsigned>(*p - '0')) <= 9; ++p) {
+    ++scale;  // an integer digit past the 19th
+    beyond(dv);
+  }
+  if (p < e && *p == '.') {
+    ++p;
+    if (taken == 0) {
+      for (; p < e && *p == '0'; ++p) --scale;  // zeros before the first significant digit
+    }
+    TakeDigits(p, e, s, taken, &scale);
+    for (; p < e && (dv = static_cast<unsigned>(*p - '0')) <= 9 && taken < 19; ++p) {
+      s = s * 10 + dv;
+      ++taken;
+      --scale;
+    }
+    for (; p < e && (dv = static_cast<unsigned>(*p - '0')) <= 9; ++p) beyond(dv);
+  }
+  exponent = 0;
+  if (p < e && (*p == 'E' || *p == 'e')) {
+    ++p;
+    if (p == e) return false;
+    bool exp_neg = false;
+    if (*p == '+' || *p == '-') exp_neg = *p++ == '-';
+    for (; p < e && (dv = static_cast<unsigned>(*p - '0')) <= 9; ++p) {
+      if (exponent < 100000000) exponent = exponent * 10 + static_cast<long>(dv);
+    }
+    if (exp_neg) exponent = -exponent;
+  }
+  if (p != e) return false;
+  if (round_digit > 5 || (round_digit == 5 && (later_nonzero || (s & 1) != 0))) ++s;
+  return true;
+}
 }  // namespace
 
 ParseResult<std::int32_t> ParseInteger(std::string_view text) {
@@ -533,59 +676,13 @@ ParseResult<double> ParseReal(std::string_view text) {
     return InvalidFloat(text);
   }
 
-  // Significand: the first 19 significant digits make S (taken counts them
-  // from the first nonzero one), the next one rounds it, later ones only
-  // decide a tie.
   std::uint64_t s = 0;
-  int taken = 0;
   int scale = 0;  // value = S * 10^scale * 10^exponent
-  int round_digit = -1;
-  bool later_nonzero = false;
-  auto beyond = [&](unsigned dv) {
-    if (round_digit < 0) {
-      round_digit = static_cast<int>(dv);
-    } else if (dv != 0) {
-      later_nonzero = true;
-    }
-  };
-  unsigned dv = 0;
-  while (p < e && *p == '0') ++p;  // leading zeros
-  TakeDigits(p, e, s, taken, nullptr);
-  for (; p < e && (dv = static_cast<unsigned>(*p - '0')) <= 9 && taken < 19; ++p) {
-    s = s * 10 + dv;
-    ++taken;
-  }
-  for (; p < e && (dv = static_cast<unsigned>(*p - '0')) <= 9; ++p) {
-    ++scale;  // an integer digit past the 19th
-    beyond(dv);
-  }
-  if (p < e && *p == '.') {
-    ++p;
-    if (taken == 0) {
-      for (; p < e && *p == '0'; ++p) --scale;  // zeros before the first significant digit
-    }
-    TakeDigits(p, e, s, taken, &scale);
-    for (; p < e && (dv = static_cast<unsigned>(*p - '0')) <= 9 && taken < 19; ++p) {
-      s = s * 10 + dv;
-      ++taken;
-      --scale;
-    }
-    for (; p < e && (dv = static_cast<unsigned>(*p - '0')) <= 9; ++p) beyond(dv);
-  }
   long exponent = 0;
-  if (p < e && (*p == 'E' || *p == 'e')) {
-    ++p;
-    if (p == e) return InvalidFloat(text);
-    bool exp_neg = false;
-    if (*p == '+' || *p == '-') exp_neg = *p++ == '-';
-    for (; p < e && (dv = static_cast<unsigned>(*p - '0')) <= 9; ++p) {
-      if (exponent < 100000000) exponent = exponent * 10 + static_cast<long>(dv);
-    }
-    if (exp_neg) exponent = -exponent;
+  if (!ParseShort(p, e, s, scale)) {
+    const auto scanned = ScanNumber(p, e, s, scale, exponent);
+    if (!scanned) return InvalidFloat(text);
   }
-  if (p != e) return InvalidFloat(text);
-
-  if (round_digit > 5 || (round_digit == 5 && (later_nonzero || (s & 1) != 0))) ++s;
   if (s == 0) return ParseResult<double>::Success(neg ? -0.0 : 0.0);
   long q = scale + exponent;
   if (q < -100000) q = -100000;
@@ -593,5 +690,6 @@ ParseResult<double> ParseReal(std::string_view text) {
   const double value = NearestDouble(s, static_cast<int>(q));
   return ParseResult<double>::Success(neg ? -value : value);
 }
+
 
 }  // namespace nthroots

@@ -52,6 +52,18 @@ TEST_F(NumberParse, RealTable) {
       {"1e-00000000000000000000000000003", 0.001},
       {"0.000000000000000000000000000000000000000001", 1e-42},
       {"1E99999999999999999999", inf},
+      // Around the lengths where the reading changes its steps (8, 16, 19).
+      {"12345678", 12345678},
+      {"1234567.8", 1234567.8},
+      {"0.0000001", 1e-7},
+      {"1234567890123456", 1234567890123456},
+      {"123456789012345.6", 123456789012345.6},
+      {".000000000000001", 1e-15},
+      {"0000000000000000", 0},
+      {"00000000.0000001", 1e-7},
+      {"12345678901234567", 12345678901234568.0},
+      {"1234567890123456789", 1234567890123456789.0},
+      {"-9.87654321", -9.87654321},
   };
   for (const auto& c : cases) {
     const auto r = ParseReal(c.text);
@@ -82,7 +94,9 @@ TEST_F(NumberParse, RealFailures) {
        {std::string("+"), std::string("-"), std::string(""), std::string("1,5"), std::string("1.2.3"),
         std::string("1E"), std::string("Infinity"), std::string("- 5"), long_digits, std::string("in"),
         std::string("1e+-3"), std::string("0x10"), std::string("1 2"), std::string("--1"), std::string(" "),
-        std::string("nan1"), std::string("1e3.5"), std::string("\x80" "1"), std::string("1\0" "2", 3)}) {
+        std::string("nan1"), std::string("1e3.5"), std::string("\x80" "1"), std::string("1\0" "2", 3),
+        std::string("1..2"), std::string("1.2."), std::string("12345678.9.1"), std::string("1234567/"),
+        std::string("123456789012345:"), std::string("1234\xB9" "5678")}) {
     const auto r = ParseReal(text);
     EXPECT_FALSE(r.ok()) << text;
     EXPECT_EQ(r.message(), "\"" + text + "\" is an invalid float");
