@@ -113,7 +113,8 @@ Result Converse(Child child, const std::string& input, std::size_t read_size, Af
     child.in = -1;
   }
   std::vector<char> buffer(read_size);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  // A program that hangs fails the test instead of stopping the suite.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while ((child.out >= 0 || child.err >= 0) && std::chrono::steady_clock::now() < deadline) {
     pollfd fds[3];
     nfds_t count = 0;
@@ -146,7 +147,7 @@ Result Converse(Child child, const std::string& input, std::size_t read_size, Af
   for (int fd : {child.in, child.out, child.err}) {
     if (fd >= 0) close(fd);
   }
-  result.status = Wait(child.pid);
+  result.status = Wait(child.pid, 10);
   return result;
 }
 
@@ -202,6 +203,51 @@ TEST(PipeTest, ExampleSessionPrintsTheDialogueAndEndsWithTheInput) {
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(ExitedWithZero(r.status)) << "status " << r.status;
   }
+}
+
+/// Reads from fd into *out until text stands in it at or after from (true),
+/// or the output ends or 10 s pass (false).
+bool ReadUntil(int fd, const std::string& text, std::size_t from, std::string* out) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  char buffer[4096];
+  while (out->find(text, from) == std::string::npos) {
+    pollfd p{fd, POLLIN, 0};
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (poll(&p, 1, 100) <= 0) continue;
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    out->append(buffer, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+TEST(PipeTest, EachQuestionIsShownBeforeTheProgramWaitsForItsAnswer) {
+  // A script that answers each question when it sees it, as a person would.
+  Child child = Start();
+  std::string out;
+  const std::pair<const char*, const char*> steps[] = {
+      {"3 = exponential ? ", "1\n"},
+      {"3 = exponential ? ", "0\n"},  // the display question's line ends the same way
+      {"decimal digits     ? ", "3\n"},
+      {"cubic root ...) ? ", "3\n"},
+      {"Real part (a)      ? ", "8\n"},
+      {"Imaginary part (b) ? ", "0\n"},
+      {"actual settings... ", ""},
+  };
+  std::size_t seen = 0;
+  for (const auto& [question, answer] : steps) {
+    const std::string asked = question;
+    // The next asking of the question, past what was seen before.
+    ASSERT_TRUE(ReadUntil(child.out, asked, seen, &out)) << "not shown before the wait: \"" << asked << "\"";
+    seen = out.find(asked, seen) + asked.size();
+    const std::string bytes = answer;
+    ASSERT_EQ(write(child.in, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  close(child.in);
+  child.in = -1;
+  const Result r = Converse(child, "");
+  EXPECT_EQ(out + r.out, kExampleOutput);
+  EXPECT_TRUE(ExitedWithZero(r.status)) << "status " << r.status;
 }
 
 TEST(PipeTest, SignalsWhileWaitingForInputDoNotEndIt) {
