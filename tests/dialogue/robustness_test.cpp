@@ -97,18 +97,21 @@ struct Outcome {
   }
 };
 
-/// The whole dialogue on piped input; bytes arrive in one read, or one byte
-/// per read. Past output_limit bytes the output is gone. Plain output unless
-/// a terminal is asked for.
-Outcome Dialogue(const std::string& input, std::size_t output_limit = SIZE_MAX, bool byte_by_byte = false,
-                 OutputKind output_kind = OutputKind::kPlain) {
+/// The whole dialogue on piped input arriving in the given reads (an empty
+/// one is a pause: a wait with a limit ends without input). Past
+/// output_limit bytes the output is gone. Plain output unless a terminal is
+/// asked for.
+Outcome DialogueInReads(const std::vector<std::string>& reads, std::size_t output_limit = SIZE_MAX,
+                        OutputKind output_kind = OutputKind::kPlain) {
   SetLocaleSeparators({'.', ','});
   FakeTerminal terminal(output_kind, InputKind::kStream);
   terminal.output_limit = output_limit;
-  if (byte_by_byte) {
-    for (char c : input) terminal.Type(std::string(1, c));
-  } else {
-    terminal.Type(input);
+  for (const std::string& read : reads) {
+    if (read.empty()) {
+      terminal.Pause();
+    } else {
+      terminal.Type(read);
+    }
   }
   Outcome run;
   try {
@@ -131,6 +134,18 @@ Outcome Dialogue(const std::string& input, std::size_t output_limit = SIZE_MAX, 
   }
   run.output = terminal.output;
   return run;
+}
+
+/// The same with all input in one read, or one byte per read.
+Outcome Dialogue(const std::string& input, std::size_t output_limit = SIZE_MAX, bool byte_by_byte = false,
+                 OutputKind output_kind = OutputKind::kPlain) {
+  std::vector<std::string> reads;
+  if (byte_by_byte) {
+    for (char c : input) reads.emplace_back(1, c);
+  } else if (!input.empty()) {
+    reads.push_back(input);
+  }
+  return DialogueInReads(reads, output_limit, output_kind);
 }
 
 const char* const kPrompts[] = {
@@ -460,6 +475,22 @@ TEST(RobustnessTest, InputEndingAtAnyPointEndsCleanlyWithAllOutputWritten) {
       shown = run.output.size();
       ASSERT_EQ(PlainOutputFault(run.output), "");
     }
+  }
+}
+
+TEST(RobustnessTest, ACrLfSplitAcrossReadsIsOneEnter) {
+  // A pause between CR and LF (the writer flushed in between) changes nothing.
+  const Outcome whole = Dialogue("1\r\n0\r\n3\r\n3\r\n8\r\n0\r\n");
+  ASSERT_EQ(whole.end, End::kInputEnded);
+  const std::vector<std::string> splits[] = {
+      {"1\r", "", "\n0\r\n3\r\n3\r\n8\r\n0\r\n"},
+      {"1\r", "", "", "\n0\r", "", "\n3\r\n3\r\n8\r\n0\r", "", "\n"},
+      {"1\r", "\n0\r", "\n3\r", "\n3\r", "\n8\r", "\n0\r", "\n"},
+  };
+  for (const auto& reads : splits) {
+    const Outcome run = DialogueInReads(reads);
+    EXPECT_EQ(run.end, End::kInputEnded) << run.what;
+    EXPECT_EQ(run.output, whole.output);
   }
 }
 

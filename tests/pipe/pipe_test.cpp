@@ -250,6 +250,20 @@ TEST(PipeTest, EachQuestionIsShownBeforeTheProgramWaitsForItsAnswer) {
   EXPECT_TRUE(ExitedWithZero(r.status)) << "status " << r.status;
 }
 
+TEST(PipeTest, ACrLfSplitAcrossWritesIsOneEnter) {
+  // A writer that flushes between CR and LF, pausing longer than the wait
+  // that decides a key sequence.
+  Child child = Start();
+  for (const char* piece : {"1\r", "\n0\r", "\n3\r\n3\r\n8\r", "\n0\r", "\n"}) {
+    const std::string bytes = piece;
+    ASSERT_EQ(write(child.in, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    usleep(150000);
+  }
+  const Result r = Converse(child, "");
+  EXPECT_EQ(r.out, kExampleOutput);
+  EXPECT_TRUE(ExitedWithZero(r.status)) << "status " << r.status;
+}
+
 TEST(PipeTest, SignalsWhileWaitingForInputDoNotEndIt) {
   // A resize notice interrupts the wait for the next key; the wait goes on.
   Child child = Start();
