@@ -25,7 +25,8 @@ std::string FormatGeneral(double x);
 std::string FormatInteger(std::int64_t i);
 
 /// Allocation-free forms for the hot path: write into out (room for
-/// kMaxNumberText bytes) and return the length.
+/// kMaxNumberText bytes) and return the length. Bytes of that room past the
+/// returned length may be overwritten: they are scratch.
 std::size_t FormatFixedTo(char* out, double x, int d);
 std::size_t FormatGeneralTo(char* out, double x);
 
