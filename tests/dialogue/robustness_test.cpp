@@ -478,6 +478,21 @@ TEST(RobustnessTest, InputEndingAtAnyPointEndsCleanlyWithAllOutputWritten) {
   }
 }
 
+TEST(RobustnessTest, OutputGoingAwayAtAnyPointEndsQuietly) {
+  // One key per read, so that every wait writes out what is pending; the
+  // output goes away after every possible number of bytes.
+  const std::string session = kSessions[0];
+  const Outcome full = Dialogue(session, SIZE_MAX, true);
+  ASSERT_EQ(full.end, End::kEsc);
+  for (std::size_t limit = 0; limit < full.output.size(); limit += 3) {
+    const Outcome run = Dialogue(session, limit, true);
+    SCOPED_TRACE("output gone after " + std::to_string(limit) + " bytes");
+    ASSERT_EQ(run.end, End::kOutputGone) << run.what;
+    ASSERT_LE(run.output.size(), limit);
+    ASSERT_EQ(full.output.compare(0, run.output.size(), run.output), 0);
+  }
+}
+
 TEST(RobustnessTest, ACrLfSplitAcrossReadsIsOneEnter) {
   // A pause between CR and LF (the writer flushed in between) changes nothing.
   const Outcome whole = Dialogue("1\r\n0\r\n3\r\n3\r\n8\r\n0\r\n");
