@@ -35,6 +35,13 @@ constexpr long double kPi = 3.141592653589793238462643383279502884L;
 
 const char* const kFormName[] = {"standard", "Cartesian", "polar", "exponential"};
 
+// Calculations per session; the long runs try many more.
+#ifdef NTHROOTS_LONG_TESTS
+constexpr int kCalculations = 5000;
+#else
+constexpr int kCalculations = 300;
+#endif
+
 /// One calculation as typed: its settings and the accepted answers.
 struct Calculation {
   int input_form = 1;  // 1 Cartesian, 2 polar, 3 exponential
@@ -238,7 +245,7 @@ TEST_P(PipeSessionTest, EveryRootLineOfManyCalculationsIsARootOfTheTypedNumber) 
   SetLocaleSeparators({sep, sep == '.' ? ',' : '.'});
   std::vector<Calculation> calculations;
   SessionBuilder builder(sep == '.' ? 20261222 : 77, sep);
-  const std::string input = builder.Build(300, &calculations);
+  const std::string input = builder.Build(kCalculations, &calculations);
 
   FakeTerminal terminal(OutputKind::kPlain, InputKind::kStream);
   terminal.Type(input);
