@@ -333,7 +333,18 @@ TerminalIo::ReadStatus PosixTerminal::Read(std::uint8_t* buffer, std::size_t cap
   }
 }
 
-bool PosixTerminal::Write(const char* data, std::size_t length) { return WriteFully(kOut, data, length); }
+bool PosixTerminal::Write(const char* data, std::size_t length) {
+  if (WriteFully(kOut, data, length)) return true;
+  write_error_ = errno;
+  return false;
+}
+
+const char* PosixTerminal::WriteFailure() const {
+  // A reader that has gone, a closed output or a terminal that has gone are
+  // ends, not failures; anything else (a full disk) lost output.
+  if (write_error_ == 0 || write_error_ == EPIPE || write_error_ == EBADF || write_error_ == EIO) return nullptr;
+  return std::strerror(write_error_);
+}
 
 WindowSize PosixTerminal::Size() {
   WindowSize size;  // 80 x 24 when the terminal does not say

@@ -44,6 +44,10 @@ class PosixTerminal final : public TerminalIo {
   /// colours reset, cursor shown, pushed keyboard modes popped.
   static void Restore();
 
+  /// After Write has failed: the reason when output was lost (a full disk),
+  /// nullptr when the output has simply gone (reader left, closed, hung up).
+  const char* WriteFailure() const;
+
  private:
   void EnterRawMode();
   void DetectKeyboardProtocol();
@@ -54,6 +58,7 @@ class PosixTerminal final : public TerminalIo {
   bool keyboard_protocol_ = false;
   int size_fd_ = -1;
   std::string kept_;  // keys typed while the start-up queries were answered
+  int write_error_ = 0;  // errno of the failed write
 };
 
 /// What came in while the start-up queries were out: the key bytes with the

@@ -39,8 +39,9 @@ struct Child {
   int err = -1;
 };
 
-/// Starts the program with LC_ALL=C; stdout or stdin closed on request.
-Child Start(bool close_stdout = false, bool close_stdin = false) {
+/// Starts the program with LC_ALL=C; stdout or stdin closed on request, or
+/// stdout to a file.
+Child Start(bool close_stdout = false, bool close_stdin = false, const char* stdout_file = nullptr) {
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return {};
   const pid_t pid = fork();
@@ -52,6 +53,11 @@ Child Start(bool close_stdout = false, bool close_stdin = false) {
     }
     if (close_stdout) {
       close(1);
+    } else if (stdout_file != nullptr) {
+      const int fd = open(stdout_file, O_WRONLY);
+      if (fd < 0) _exit(126);
+      dup2(fd, 1);
+      close(fd);
     } else {
       dup2(out[1], 1);
     }
@@ -70,7 +76,7 @@ Child Start(bool close_stdout = false, bool close_stdin = false) {
   child.in = in[1];
   child.out = out[0];
   child.err = err[0];
-  if (close_stdout) {
+  if (close_stdout || stdout_file != nullptr) {
     close(child.out);
     child.out = -1;
   }
@@ -300,6 +306,18 @@ TEST(PipeTest, ClosedStandardOutputEndsQuietly) {
     const Result r = Converse(Start(true), input);
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(ExitedWithZero(r.status)) << "status " << r.status;
+  }
+}
+
+TEST(PipeTest, OutputLostToAFullDiskIsAFailure) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full here";
+  // Unlike a reader that leaves, a full disk loses output the user wanted:
+  // the program says so and ends with status 1, at any point of the output.
+  for (const char* input : {"1\n0\n3\n3\n8\n0\n", "1\n0\n3\n1000000\n8\n0\n"}) {
+    SCOPED_TRACE(input);
+    const Result r = Converse(Start(false, false, "/dev/full"), input);
+    EXPECT_EQ(r.err, "nthroots: write error: No space left on device\n");
+    EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 1) << "status " << r.status;
   }
 }
 
