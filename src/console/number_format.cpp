@@ -130,13 +130,12 @@ bool ScaledLeading(std::uint64_t m, int e2, Leading18& out) {
     n = static_cast<std::uint64_t>(v / div);
     sticky = (v % div) != 0;
   }
-  int e = e_est;
-  if (n >= kPow10[18]) {
-    sticky = sticky || (n % 10) != 0;
-    n /= 10;
-    ++e;
-  }
-  out = Leading18{n, e, sticky};
+  // 19 digits: one more goes into the sticky bit (without a branch: which
+  // case it is depends on the value alone).
+  const bool long_n = n >= kPow10[18];
+  const std::uint64_t tenth = n / 10;
+  sticky = sticky || (long_n && n != tenth * 10);
+  out = Leading18{long_n ? tenth : n, e_est + (long_n ? 1 : 0), sticky};
   return true;
 }
 
@@ -236,13 +235,14 @@ inline Digits ExactDigits(double ax) {
   if (r == 0 && !l.sticky) {
     // At most 17 significant digits: D is the expansion itself.
     if (kTrim) TrimZeros(hi, out.n);
-  } else if (r > 5 || (r == 5 && (l.sticky || (hi & 1) != 0))) {
-    ++hi;
+  } else {
+    const bool up = r > 5 || (r == 5 && (l.sticky || (hi & 1) != 0));
+    hi += up ? 1 : 0;
     if (hi == kPow10[17]) {
       hi = 1;
       out.n = 1;
       ++out.e;
-    } else if (kTrim && hi % 10 == 0) {
+    } else if (kTrim && up && hi % 10 == 0) {
       TrimZeros(hi, out.n);
     }
   }
