@@ -105,31 +105,26 @@ void BM_Component(benchmark::State& state) {
 }
 BENCHMARK(BM_Component);
 
-}  // namespace
-
-namespace {
-// One value over and over: the cost without mispredicted branches.
+// One value or text over and over: the cost when every branch is predicted.
 void BM_FormatFixedSameValue(benchmark::State& state) {
-  char buf[nthroots::kMaxNumberText];
+  char buf[kMaxNumberText];
   double x = 1234.5678901234567;
   for (auto _ : state) {
     benchmark::DoNotOptimize(x);
-    benchmark::DoNotOptimize(nthroots::FormatFixedTo(buf, x, 3));
+    benchmark::DoNotOptimize(FormatFixedTo(buf, x, 3));
     benchmark::ClobberMemory();
   }
 }
 BENCHMARK(BM_FormatFixedSameValue);
-}  // namespace
 
-namespace {
-// One text over and over: the cost without mispredicted branches.
 void BM_ParseRealSameText(benchmark::State& state) {
   std::string text = "-1234.567";
   for (auto _ : state) {
     benchmark::DoNotOptimize(text);
-    auto r = nthroots::ParseReal(text);
+    auto r = ParseReal(text);
     benchmark::DoNotOptimize(r);
   }
 }
 BENCHMARK(BM_ParseRealSameText);
+
 }  // namespace
