@@ -106,15 +106,15 @@ TEST_F(NumberFormat, FixedDigitsOutsideZeroToEighteen) {
 // The 255-character limit: the fixed text up to it, the exponent text beyond.
 TEST_F(NumberFormat, FixedLengthLimit) {
   EXPECT_EQ(FormatFixed(2e250, 3).size(), 255u);  // 251 digits, separator, 3 decimals
-  EXPECT_EQ(FormatFixed(2e251, 3), "2.0E+251");     // 256 would be too long
+  EXPECT_EQ(FormatFixed(2e251, 3), "2.0E+251");  // 256 would be too long
   EXPECT_EQ(FormatFixed(2e250, 2).size(), 254u);
-  EXPECT_EQ(FormatFixed(-2e250, 3), "-2.0E+250");   // the minus makes it 256
+  EXPECT_EQ(FormatFixed(-2e250, 3), "-2.0E+250");  // the minus makes it 256
   EXPECT_EQ(FormatFixed(-2e250, 2).size(), 255u);
   EXPECT_EQ(FormatFixed(2e254, 0).size(), 255u);
   EXPECT_EQ(FormatFixed(2e255, 0), "2.0E+255");
   EXPECT_EQ(FormatFixed(2.5e300, 0), "2.5E+300");
-  EXPECT_EQ(FormatFixed(2.55e300, 0), "2.6E+300");
-  EXPECT_EQ(FormatFixed(9.96e300, 7), "1.0E+301");           // the carry raises E
+  EXPECT_EQ(FormatFixed(2.55e300, 0), "2.6E+300");  // D = 25499999999999999: the 4 counts as 9
+  EXPECT_EQ(FormatFixed(9.96e300, 7), "1.0E+301");  // the carry raises E
   EXPECT_EQ(FormatFixed(1.2345e280, 2), "1.2E+280");
   SetLocaleSeparators({',', '.'});
   EXPECT_EQ(FormatFixed(-1.5e300, 2), "-1,5E+300");
