@@ -72,6 +72,49 @@ bool WriteFully(int fd, const char (&text)[N]) {
   return WriteFully(fd, text, N - 1);
 }
 
+std::uint64_t MonotonicMs();
+
+// After the keyboard protocol is popped, the release of the key that ended
+// the program may still be on its way, sent before the terminal read the pop.
+// A device-attributes query is answered after both: read and drop everything
+// up to its answer (at most kDrainWaitMs), so no report reaches the shell.
+// Only poll, read, write and clock_gettime: safe inside a signal handler.
+constexpr int kDrainWaitMs = 100;
+constexpr char kAttributesQuery[] = "\x1b[c";
+
+void DrainUntilTerminalAnswers() {
+  if (!WriteFully(kOut, kAttributesQuery)) return;
+  const std::uint64_t deadline = MonotonicMs() + kDrainWaitMs;
+  // State of the answer ESC [ ? ... c: 0 outside, 1 after ESC, 2 after ESC [,
+  // 3 inside its parameters.
+  int state = 0;
+  for (;;) {
+    const std::uint64_t now = MonotonicMs();
+    if (now >= deadline) return;
+    pollfd p{kIn, POLLIN, 0};
+    const int ready = poll(&p, 1, static_cast<int>(deadline - now));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return;
+    char buffer[256];
+    const ssize_t n = read(kIn, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) return;
+    for (ssize_t i = 0; i < n; ++i) {
+      const char c = buffer[i];
+      if (c == '\x1b') {
+        state = 1;
+      } else if (state == 1) {
+        state = c == '[' ? 2 : 0;
+      } else if (state == 2) {
+        state = c == '?' ? 3 : 0;
+      } else if (state == 3) {
+        if (c == 'c') return;
+        if (!((c >= '0' && c <= '9') || c == ';')) state = 0;
+      }
+    }
+  }
+}
+
 void OnEndingSignal(int signal_number) {
   const int saved_errno = errno;
   PosixTerminal::Restore();
@@ -287,7 +330,10 @@ void PosixTerminal::DetectKeyboardProtocol() {
 void PosixTerminal::Restore() {
   if (!g_restore_due.exchange(false)) return;
   if (g_sequences_sent) {
-    if (g_keyboard_pushed) WriteFully(kOut, kPopKeyboard);
+    if (g_keyboard_pushed) {
+      WriteFully(kOut, kPopKeyboard);
+      DrainUntilTerminalAnswers();
+    }
     WriteFully(kOut, kEndSequences);
   }
   // TCSAFLUSH: replies and key reports still on their way do not reach the shell.

@@ -336,6 +336,30 @@ TEST(TerminalRestore, IgnoredSignalStaysIgnored) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+TEST(TerminalKeyboardProtocol, AKeyReleaseReportedAfterThePopNeverReachesTheShell) {
+  // The terminal reads the pop only after it has sent the release of the key
+  // that ended the program; the program's last query is answered after it.
+  Pty pty;
+  Peer peer(pty.master);
+  const pid_t pid = StartChild(OnPty(pty), [] {
+    PosixTerminal t;
+    return t.KeyboardProtocol() ? 0 : 1;
+  });
+  ASSERT_TRUE(peer.WaitFor("\x1b[c"));
+  peer.Type("\x1b[?0u\x1b[?62;c");
+  ASSERT_TRUE(peer.WaitFor("\x1b[<u\x1b[c"));
+  SleepMs(20);
+  peer.Type("\x1b[27;1:3u");
+  SleepMs(20);
+  peer.Type("\x1b[?62;c");
+  const int status = WaitChild(pid, &peer);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  int queued = -1;
+  ASSERT_EQ(ioctl(pty.slave, FIONREAD, &queued), 0);
+  EXPECT_EQ(queued, 0) << "bytes left for the next program";
+}
+
 TEST(TerminalKeyboardProtocol, DetectedPushedAndPoppedKeysKept) {
   struct Case {
     const char* name;
@@ -379,7 +403,7 @@ TEST(TerminalKeyboardProtocol, DetectedPushedAndPoppedKeysKept) {
     ASSERT_TRUE(WIFEXITED(status));
     const std::string push = "\x1b[>15u";
     const std::string report = "<<" + c.keys + ">>" + (c.pushed ? "P" : "N");
-    EXPECT_EQ(peer.seen, std::string(kStart) + (c.pushed ? push : "") + report + (c.pushed ? "\x1b[<u" : "") + kEnd);
+    EXPECT_EQ(peer.seen, std::string(kStart) + (c.pushed ? push : "") + report + (c.pushed ? "\x1b[<u\x1b[c" : "") + kEnd);
     EXPECT_TRUE(SameSettings(pty.Settings(), before));
   }
 }
