@@ -6,7 +6,10 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 
 jobs=$(nproc)
+# Seconds per fuzz target: the number texts 30, the key input and whole
+# dialogues 60 (they have the larger input space).
 fuzz_seconds=${NTHROOTS_FUZZ_SECONDS:-30}
+long_fuzz_seconds=${NTHROOTS_LONG_FUZZ_SECONDS:-60}
 
 build() {  # build <dir> <cmake options...>
   local dir=$1; shift
@@ -30,7 +33,7 @@ if [ -x tests/valgrind_session.sh ]; then
   tests/valgrind_session.sh build/nthroots
 fi
 
-echo "== fuzzing, ${fuzz_seconds} s per target"
+echo "== fuzzing, ${fuzz_seconds} to ${long_fuzz_seconds} s per target"
 CC=clang CXX=clang++ build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNTHROOTS_FUZZ=ON -DNTHROOTS_TESTS=OFF
 for target in build-fuzz/fuzz/*_fuzz; do
   [ -x "$target" ] || continue
@@ -40,6 +43,8 @@ for target in build-fuzz/fuzz/*_fuzz; do
   echo "-- $name"
   seeds=()
   [ -d "fuzz/seeds/$name" ] && seeds=("fuzz/seeds/$name")
-  "$target" -max_total_time="$fuzz_seconds" -max_len=4096 "$corpus" "${seeds[@]}" 2>&1 | tail -n 3
+  seconds=$fuzz_seconds
+  case "$name" in key_input_fuzz|dialogue_fuzz) seconds=$long_fuzz_seconds ;; esac
+  "$target" -max_total_time="$seconds" -max_len=4096 "$corpus" "${seeds[@]}" 2>&1 | tail -n 3
 done
 echo "All tests passed."
