@@ -1,15 +1,19 @@
 #include "complex/complex_text.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
+#include "console/locale_separators.h"
 #include "console/number_format.h"
 #include "console/number_parse.h"
 
 namespace nthroots {
 
 namespace {
+
+std::size_t GeneralFromDigits(char* out, std::uint64_t m, int digits, bool negative);
 
 // The whole text is composed on the stack and appended once: the listing
 // builds one of these per root.
@@ -24,6 +28,9 @@ class LineBuffer {
     length_ += text.size();
   }
   void PutGeneral(double x) { length_ += FormatGeneralTo(data_ + length_, x); }
+  void PutGeneralDigits(std::uint64_t m, int digits, bool negative) {
+    length_ += GeneralFromDigits(data_ + length_, m, digits, negative);
+  }
   std::string_view Text() const { return {data_, length_}; }
 
  private:
@@ -31,31 +38,150 @@ class LineBuffer {
   std::size_t length_ = 0;
 };
 
-// The component as the reader will see it: written with `digits` decimals
-// and read back, so every test below is on the shown value.
-double Rounded(double x, int digits) {
-  char text[kMaxNumberText + 1];
-  const std::size_t length = FormatFixedTo(text, x, digits);
-  return ParseReal(std::string_view(text, length)).value();
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+constexpr std::uint64_t kFifteenDigits = 1000000000000000u;  // 10^15
+
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A component as the reader will see it: written with `digits` decimals and
+// read back, so every test below is on the shown value. When the fixed text
+// is plain and has at most 15 significant digits (nearly always), its digits
+// are kept as the integer m = value * 10^digits: reading the text back is
+// then the one correctly rounded division m / 10^digits, the general text of
+// the value is m's digits (15 digits give back exactly what they came
+// from), and the fixed text of the value is the text itself. Anything else
+// takes the literal way through ParseReal and FormatGeneral.
+struct Component {
+  Component(double x, int digits) : digits(digits) {
+    fixed_length = FormatFixedTo(fixed, x, digits);
+    simple = ReadDigits();
+    if (simple) {
+      value = static_cast<double>(m) / kPowersOfTen[digits];
+      if (negative) value = -value;
+    } else {
+      value = ParseReal(std::string_view(fixed, fixed_length)).value();
+    }
+  }
+
+  std::string_view Fixed() const { return {fixed, fixed_length}; }
+
+  double value = 0.0;
+  bool simple = false;
+  bool negative = false;
+  std::uint64_t m = 0;
+  int digits;
+  char fixed[kMaxNumberText + 1];
+  std::size_t fixed_length = 0;
+
+ private:
+  bool ReadDigits() {
+    if (digits < 0 || digits > 18) return false;
+    const char separator = LocaleDecimalSeparator();
+    const char thousands = LocaleThousandsSeparator();
+    // Separators that could be mistaken for the text's own characters make
+    // the reading back depend on the separator rules: leave it to them.
+    if (IsDigit(separator) || separator == '-' ||
+        (thousands != separator && (IsDigit(thousands) || thousands == '-'))) {
+      return false;
+    }
+    const char* p = fixed;
+    const char* end = fixed + fixed_length;
+    if (p < end && *p == '-') {
+      negative = true;
+      ++p;
+    }
+    const char* fraction = digits > 0 ? end - digits : end;
+    if (fraction - p < 1 + (digits > 0 ? 1 : 0)) return false;
+    const char* whole_end = digits > 0 ? fraction - 1 : end;
+    if (digits > 0 && *whole_end != separator) return false;
+    std::uint64_t value_digits = 0;
+    for (const char* q = p; q < end; ++q) {
+      if (q == whole_end && digits > 0) continue;
+      if (!IsDigit(*q)) return false;
+      value_digits = value_digits * 10 + static_cast<std::uint64_t>(*q - '0');
+      if (value_digits >= kFifteenDigits) return false;
+    }
+    m = value_digits;
+    return true;
+  }
+};
+
+// The general text of a simple component, from its digits: the same text
+// FormatGeneral gives for its value.
+std::size_t GeneralFromDigits(char* out, std::uint64_t m, int digits, bool negative) {
+  char* o = out;
+  if (m == 0) {
+    *o = '0';
+    return 1;
+  }
+  if (negative) *o++ = '-';
+  char text[20];
+  int n = 0;
+  for (std::uint64_t v = m; v != 0; v /= 10) text[19 - n++] = static_cast<char>('0' + v % 10);
+  const char* d = text + 20 - n;
+  int last = n;  // digits up to the last nonzero one
+  while (last > 1 && d[last - 1] == '0') --last;
+  const char separator = LocaleDecimalSeparator();
+  const int power = n - 1 - digits;  // of the first digit
+  if (power >= -5) {
+    if (power >= 0) {
+      for (int i = 0; i <= power; ++i) *o++ = d[i];
+      if (last > power + 1) {
+        *o++ = separator;
+        for (int i = power + 1; i < last; ++i) *o++ = d[i];
+      }
+    } else {
+      *o++ = '0';
+      *o++ = separator;
+      for (int i = 0; i < -power - 1; ++i) *o++ = '0';
+      for (int i = 0; i < last; ++i) *o++ = d[i];
+    }
+  } else {
+    *o++ = d[0];
+    if (last > 1) {
+      *o++ = separator;
+      for (int i = 1; i < last; ++i) *o++ = d[i];
+    }
+    *o++ = 'E';
+    *o++ = '-';
+    const int magnitude = -power;
+    if (magnitude >= 10) *o++ = static_cast<char>('0' + magnitude / 10);
+    *o++ = static_cast<char>('0' + magnitude % 10);
+  }
+  return static_cast<std::size_t>(o - out);
+}
+
+enum class Sign { kAsShown, kNegated, kMagnitude };
+
+void PutGeneral(LineBuffer& line, const Component& c, Sign sign = Sign::kAsShown) {
+  if (!c.simple) {
+    const double v = sign == Sign::kAsShown ? c.value : sign == Sign::kNegated ? -c.value : (c.value < 0.0 ? -c.value : c.value);
+    line.PutGeneral(v);
+    return;
+  }
+  const bool negative = sign == Sign::kAsShown ? c.negative : sign == Sign::kNegated ? !c.negative : false;
+  line.PutGeneralDigits(c.m, c.digits, negative);
 }
 
 // The simplified algebraic notation: zero parts and unit imaginary parts
 // left out ("0", "8", "i", "-2.5i", "1 + i").
-void PutStandard(LineBuffer& line, double a, double b) {
+void PutStandard(LineBuffer& line, const Component& ca, const Component& cb) {
+  const double a = ca.value;
+  const double b = cb.value;
   if (a == 0.0 && b == 0.0) {
     line.Put('0');
     return;
   }
   if (a != 0.0) {
-    line.PutGeneral(a);
+    PutGeneral(line, ca);
   }
   if (b != 0.0) {
     if (b > 0.0) {
       if (a != 0.0) line.Put(" + ");
-      if (b != 1.0) line.PutGeneral(b);
+      if (b != 1.0) PutGeneral(line, cb);
     } else if (b < 0.0) {
       line.Put(a != 0.0 ? " - " : "-");
-      if (b != -1.0) line.PutGeneral(-b);
+      if (b != -1.0) PutGeneral(line, cb, Sign::kNegated);
     }
     line.Put('i');
   }
@@ -64,8 +190,10 @@ void PutStandard(LineBuffer& line, double a, double b) {
 }  // namespace
 
 void AppendComplexText(std::string& out, const TComplex& z, int digits) {
-  const double a = Rounded(z.A, digits);
-  const double b = Rounded(z.B, digits);
+  const Component ca(z.A, digits);
+  const Component cb(z.B, digits);
+  const double a = ca.value;
+  const double b = cb.value;
   LineBuffer line;
   // Sign column: a first component that is not negative gets a blank where
   // a minus would stand.
@@ -73,26 +201,26 @@ void AppendComplexText(std::string& out, const TComplex& z, int digits) {
     line.Put(' ');
   }
   if (z.Form == FormNames[0]) {
-    PutStandard(line, a, b);
+    PutStandard(line, ca, cb);
   } else if (z.Form == FormNames[1]) {
-    line.PutGeneral(a);
+    PutGeneral(line, ca);
     line.Put(b < 0.0 ? " - " : " + ");
-    line.PutGeneral(b < 0.0 ? -b : b);
+    PutGeneral(line, cb, Sign::kMagnitude);
     line.Put('i');
   } else if (z.Form == FormNames[2]) {
     // The angle keeps exactly `digits` decimals, trailing zeros included.
     char angle[kMaxNumberText + 1];
-    const std::string_view fixed(angle, FormatFixedTo(angle, b, digits));
-    line.PutGeneral(a);
+    const std::string_view fixed = cb.simple ? cb.Fixed() : std::string_view(angle, FormatFixedTo(angle, b, digits));
+    PutGeneral(line, ca);
     line.Put("[cos(");
     line.Put(fixed);
     line.Put(") + sin(");
     line.Put(fixed);
     line.Put(")i]");
   } else if (z.Form == FormNames[3]) {
-    line.PutGeneral(a);
+    PutGeneral(line, ca);
     line.Put("e^");
-    line.PutGeneral(b);
+    PutGeneral(line, cb);
     line.Put('i');
   }
   out += line.Text();

@@ -6,14 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <ostream>
 #include <string>
 
 #include "complex/roots.h"
 #include "console/locale_separators.h"
+#include "console/number_format.h"
+#include "console/number_parse.h"
 
 namespace {
 std::size_t g_allocations = 0;
@@ -156,6 +161,105 @@ TEST(AppendComplexText, NoAllocationOnceTheStringHasRoom) {
     }
     EXPECT_EQ(g_allocations - before, 0u) << form;
   }
+}
+
+}  // namespace
+}  // namespace nthroots
+
+namespace nthroots {
+namespace {
+
+// The text composed literally from the three conversions, as the rules say:
+// each component written with `digits` decimals and read back, then written
+// in general form (polar angles in fixed form).
+std::string LiteralText(const TComplex& z, int digits) {
+  const double a = ParseReal(FormatFixed(z.A, digits)).value();
+  const double b = ParseReal(FormatFixed(z.B, digits)).value();
+  std::string s;
+  if (z.Form == "standard") {
+    if (a == 0 && b == 0) {
+      s = "0";
+    } else {
+      if (a != 0) s = FormatGeneral(a);
+      if (b != 0) {  // a NaN too: neither sign, but the "i"
+        if (b > 0) {
+          if (a != 0) s += " + ";
+          if (b != 1) s += FormatGeneral(b);
+        } else if (b < 0) {
+          s += a != 0 ? " - " : "-";
+          if (b != -1) s += FormatGeneral(-b);
+        }
+        s += "i";
+      }
+    }
+  } else if (z.Form == "Cartesian") {
+    s = FormatGeneral(a) + (b < 0 ? " - " : " + ") + FormatGeneral(b < 0 ? -b : b) + "i";
+  } else if (z.Form == "polar") {
+    s = FormatGeneral(a) + "[cos(" + FormatFixed(b, digits) + ") + sin(" + FormatFixed(b, digits) + ")i]";
+  } else {
+    s = FormatGeneral(a) + "e^" + FormatGeneral(b) + "i";
+  }
+  return (a >= 0 ? " " : "") + s;
+}
+
+TEST(ComplexTextProperty, EqualsTheLiteralCompositionForManyValues) {
+  std::uint64_t state = 0x9E3779B97F4A7C15u;
+  auto next = [&state] {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    return state;
+  };
+  // Values of every size the listing meets, values made to lie on or next to
+  // a rounding tie at some number of decimals, units, zeros and huge ones.
+  auto value = [&]() -> double {
+    const std::uint64_t r = next();
+    switch (r % 6) {
+      case 0: return static_cast<double>(static_cast<std::int64_t>(next() % 2000001) - 1000000) / 1000.0;
+      case 1: {
+        const int decimals = static_cast<int>(next() % 9);
+        const double tie = (static_cast<double>(next() % 200001) - 100000.0 + 0.5) / std::pow(10.0, decimals);
+        const int step = static_cast<int>(next() % 3) - 1;
+        return step == 0 ? tie : std::nextafter(tie, step * 1e300);
+      }
+      case 2: return (next() % 2 ? 1.0 : -1.0) * std::ldexp(static_cast<double>(next() >> 11), static_cast<int>(next() % 140) - 100);
+      case 3: return static_cast<double>(static_cast<int>(next() % 5) - 2);
+      case 4: return std::ldexp(static_cast<double>(next() >> 11), static_cast<int>(next() % 1000) - 530);
+      default: {
+        double d;
+        const std::uint64_t bits = next();
+        std::memcpy(&d, &bits, sizeof d);
+        return d;
+      }
+    }
+  };
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr int kCount = 20000;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  constexpr int kCount = 20000;
+#else
+  constexpr int kCount = 400000;
+#endif
+#else
+  constexpr int kCount = 400000;
+#endif
+  int mismatches = 0;
+  for (const Separators separators : {Separators{'.', ','}, Separators{',', '.'}, Separators{',', '\xa0'}}) {
+    SetLocaleSeparators(separators);
+    for (int i = 0; i < kCount && mismatches < 10; ++i) {
+      const TComplex z{FormNames[next() % 4], value(), value()};
+      const int digits = static_cast<int>(next() % 8);
+      const std::string expected = LiteralText(z, digits);
+      const std::string seen = ComplexText(z, digits);
+      if (seen != expected) {
+        ++mismatches;
+        ADD_FAILURE() << z.Form << " A=" << z.A << " B=" << z.B << " digits " << digits << ": \"" << seen
+                      << "\" instead of \"" << expected << "\"";
+      }
+    }
+  }
+  SetLocaleSeparators({'.', ','});
 }
 
 }  // namespace
