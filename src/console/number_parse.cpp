@@ -467,11 +467,12 @@ inline bool ParseShort(const char* p, const char* e, std::uint64_t& s, int& scal
   if (((digit | point) & inside) != inside) return false;
   const auto point_lo = static_cast<std::uint64_t>(point);
   const auto point_hi = static_cast<std::uint64_t>(point >> 64);
-  const int points = std::popcount(point_lo) + std::popcount(point_hi);
-  if (points > 1) return false;
+  // One flag bit per point byte: more than one bit set is more than one point
+  // (tested without a population count, which is a library call on plain x86-64).
+  if ((point & (point - 1)) != 0) return false;
   int m = n;  // digits
   scale = 0;
-  if (points == 1) {
+  if (point != 0) {
     const int k = point_lo != 0 ? std::countr_zero(point_lo) / 8 : 8 + std::countr_zero(point_hi) / 8;
     const U128 below = (static_cast<U128>(1) << (8 * k)) - 1;  // k < 16
     w = (w & below) | ((w >> 8) & ~below);  // the point taken out
