@@ -9,6 +9,7 @@
 
 #include "console/console.h"
 #include "console/locale_separators.h"
+#include "support/example_session.h"
 #include "support/fake_terminal.h"
 
 namespace nthroots {
@@ -51,41 +52,7 @@ constexpr const char* kDigitsQuestion = "Complex roots number of decimal digits 
 TEST(DialogueTest, FirstScreenAndCubeRootsOfEight) {
   Session s("1\n0\n3\n3\n8\n0\n\x1b");
   EXPECT_TRUE(s.ended_by_esc);
-  const std::string expected =
-      "Determination of all nth roots of a complex number.\n"
-      "===================================================\n"
-      "\n"
-      "Version 1.0, May - November 2021\n"
-      "\n"
-      "Complex numbers may be entered in Cartesian, polar or exponential form:\n"
-      "  Cartesian:   z = a + bi\n"
-      "  Polar:       z = r * [cos(T) + i*sin(T)]\n"
-      "  Exponential: z = r * e^[iT]\n"
-      "All numbers are converted to exponential format during calculations.\n"
-      "\n"
-      "Complex number form:\n"
-      "  1 = Cartesian, 2 = polar, 3 = exponential ? 1\n"
-      "Roots display:\n"
-      "  0 = standard, 1 = Cartesian, 2 = polar, 3 = exponential ? 0\n"
-      "\n"
-      "Complex roots number of decimal digits     ? 3\n"
-      "\n"
-      "Root (2 = square root, 3 = cubic root ...) ? 3\n"
-      "\n"
-      "Complex number (Cartesian form):\n"
-      "Real part (a)      ? 8\n"
-      "Imaginary part (b) ? 0\n"
-      "Determination of all nth roots of a complex number.\n"
-      "===================================================\n"
-      "\n"
-      "Calculation of 3th roots of Z =  8\n"
-      "\n"
-      "Root 1:  2\n"
-      "Root 2: -1 + 1.732i\n"
-      "Root 3: -1 - 1.732i\n"
-      "\n"
-      "Hit S or R to restart with new settings, C or F to change the complex numbers format,\n"
-      "ESC to terminate the program, any other key for new calculation with actual settings... ";
+  const std::string expected = testing::kCubeRootsOf8Session;
   EXPECT_EQ(s.output, expected);
 }
 

@@ -11,14 +11,6 @@
 namespace nthroots::screen {
 namespace {
 
-const std::string kTitle = "Determination of all nth roots of a complex number.";
-const std::string kRule = "===================================================";
-const std::string kHitLine = "Hit S or R to restart with new settings, C or F to change the complex numbers format,";
-
-std::string Trim(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
 
 struct Settings {
   std::string form = "1";     // 1 Cartesian, 2 polar, 3 exponential
@@ -44,10 +36,10 @@ void Calculate(PtyScreen& pty, const std::string& n, const std::string& first, c
 // The result screen as 80 columns show it: title, header, empty line, the
 // root lines, then the command prompt.
 std::vector<std::string> ResultRows(const std::string& header, const std::vector<std::string>& roots) {
-  std::vector<std::string> lines = {kTitle, kRule, "", header, ""};
+  std::vector<std::string> lines = {text::kTitle, text::kRule, "", header, ""};
   lines.insert(lines.end(), roots.begin(), roots.end());
   lines.push_back("");
-  lines.push_back(kHitLine);
+  lines.push_back(text::kHitLine);
   lines.push_back(std::string(prompt::kCommand));
   return WrapRows(lines, 80);
 }

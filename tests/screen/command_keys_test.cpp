@@ -14,15 +14,6 @@
 namespace nthroots::screen {
 namespace {
 
-const std::string kTitle = "Determination of all nth roots of a complex number.";
-const std::string kRule = "===================================================";
-const std::string kHitLine = "Hit S or R to restart with new settings, C or F to change the complex numbers format,";
-
-std::string Trim(std::string_view text) {
-  std::string result(text);
-  while (!result.empty() && result.back() == ' ') result.pop_back();
-  return result;
-}
 
 // Settings Cartesian / standard / 5 digits, then the cube roots of 8.
 void ToFirstCommandPrompt(PtyScreen& pty) {
@@ -41,8 +32,8 @@ void CalculateCubeRootsOf8(PtyScreen& pty) {
 
 // The result screen of the cube roots of 8 with 5 digits, as 80 columns show it.
 std::vector<std::string> CubeRootsOf8Rows() {
-  return WrapRows({kTitle, kRule, "", "Calculation of 3th roots of Z =  8", "", "Root 1:  2", "Root 2: -1 + 1.73205i",
-                   "Root 3: -1 - 1.73205i", "", kHitLine, std::string(prompt::kCommand)},
+  return WrapRows({text::kTitle, text::kRule, "", "Calculation of 3th roots of Z =  8", "", "Root 1:  2", "Root 2: -1 + 1.73205i",
+                   "Root 3: -1 - 1.73205i", "", text::kHitLine, std::string(prompt::kCommand)},
                   80);
 }
 
@@ -110,8 +101,8 @@ TEST(CommandKeys, EachKeyAsksWhatItsRowSaysInTheNextCycle) {
       return (pty.Row(4) == "Complex number form:" && pty.CursorRow() == 5) ||
              (pty.Row(4) == Trim(prompt::kRoot) && pty.CursorRow() == 4);
     })) << pty.Dump();
-    EXPECT_EQ(pty.Row(1), kTitle);
-    EXPECT_EQ(pty.Row(2), kRule);
+    EXPECT_EQ(pty.Row(1), text::kTitle);
+    EXPECT_EQ(pty.Row(2), text::kRule);
     EXPECT_EQ(pty.Row(3), "");
     EXPECT_EQ(pty.Count("Version"), 0) << "only the first cycle shows the version line";
     if (c.next == Next::kCalculation) {

@@ -13,28 +13,8 @@
 namespace nthroots::screen {
 namespace {
 
-const std::string kTitle = "Determination of all nth roots of a complex number.";
-const std::string kRule = "===================================================";
 
-// Rows 1 to 11 of the first cycle: title, version line and help.
-const std::vector<std::string> kTitleWithHelp = {
-    kTitle,
-    kRule,
-    "",
-    "Version 1.0, May - November 2021",
-    "",
-    "Complex numbers may be entered in Cartesian, polar or exponential form:",
-    "  Cartesian:   z = a + bi",
-    "  Polar:       z = r * [cos(T) + i*sin(T)]",
-    "  Exponential: z = r * e^[iT]",
-    "All numbers are converted to exponential format during calculations.",
-    "",
-};
-
-std::string Trim(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
+const std::vector<std::string>& kTitleWithHelp = text::kTitleWithHelp;
 
 void ExpectRows(const PtyScreen& pty, const std::vector<std::string>& rows) {
   for (std::size_t i = 0; i < rows.size(); ++i) {

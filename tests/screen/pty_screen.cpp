@@ -643,6 +643,8 @@ std::string Type(std::string_view text, bool enter) {
 
 }  // namespace kitty
 
+std::string Trim(std::string_view text) { return TrimRight(std::string(text)); }
+
 bool Answer(PtyScreen& pty, std::string_view prompt, std::string_view answer) {
   return pty.WaitForPrompt(prompt) && pty.SendLine(answer);
 }

@@ -250,6 +250,31 @@ inline constexpr std::string_view kCommand =
     "ESC to terminate the program, any other key for new calculation with actual settings... ";
 }  // namespace prompt
 
+/// Fixed texts of the screens.
+namespace text {
+inline const std::string kTitle = "Determination of all nth roots of a complex number.";
+inline const std::string kRule = "===================================================";
+inline const std::string kHitLine =
+    "Hit S or R to restart with new settings, C or F to change the complex numbers format,";
+/// Rows 1 to 11 of the first cycle: title, version line and help.
+inline const std::vector<std::string> kTitleWithHelp = {
+    kTitle,
+    kRule,
+    "",
+    "Version 1.0, May - November 2021",
+    "",
+    "Complex numbers may be entered in Cartesian, polar or exponential form:",
+    "  Cartesian:   z = a + bi",
+    "  Polar:       z = r * [cos(T) + i*sin(T)]",
+    "  Exponential: z = r * e^[iT]",
+    "All numbers are converted to exponential format during calculations.",
+    "",
+};
+}  // namespace text
+
+/// The text without its trailing blanks.
+std::string Trim(std::string_view text);
+
 /// Waits for the prompt, then types the answer and Enter.
 bool Answer(PtyScreen& pty, std::string_view prompt, std::string_view answer);
 

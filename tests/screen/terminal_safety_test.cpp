@@ -15,29 +15,13 @@
 namespace nthroots::screen {
 namespace {
 
-const std::string kTitle = "Determination of all nth roots of a complex number.";
-const std::string kRule = "===================================================";
-const std::string kHitLine = "Hit S or R to restart with new settings, C or F to change the complex numbers format,";
 
-const std::vector<std::string> kFirstRows = {
-    kTitle,
-    kRule,
-    "",
-    "Version 1.0, May - November 2021",
-    "",
-    "Complex numbers may be entered in Cartesian, polar or exponential form:",
-    "  Cartesian:   z = a + bi",
-    "  Polar:       z = r * [cos(T) + i*sin(T)]",
-    "  Exponential: z = r * e^[iT]",
-    "All numbers are converted to exponential format during calculations.",
-    "",
-    "Complex number form:",
-};
-
-std::string Trim(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
+// The first screen up to the first question's heading.
+const std::vector<std::string> kFirstRows = [] {
+  std::vector<std::string> rows = text::kTitleWithHelp;
+  rows.push_back("Complex number form:");
+  return rows;
+}();
 
 // Bytes the program must never send, whatever was typed: C0 controls other
 // than ESC (its own sequences), CR, LF and BS, DEL, and C1 controls in UTF-8.
@@ -180,7 +164,7 @@ TEST(TerminalSafety, EveryEndGivesTheTerminalBack) {
     EXPECT_TRUE(TerminalGivenBack(pty));
     // Nothing is written after the end: the last screen stays as it was,
     // the cursor where the program left it.
-    EXPECT_EQ(pty.Row(1), kTitle);
+    EXPECT_EQ(pty.Row(1), text::kTitle);
     EXPECT_EQ(pty.CursorRow(), row);
     EXPECT_EQ(pty.CursorColumn(), column);
   }
@@ -221,9 +205,9 @@ TEST(TerminalSafety, AResizeAtAQuestionIsFollowedByLaterOutput) {
   ASSERT_TRUE(Answer(pty, prompt::kImaginary, "0"));
   ASSERT_TRUE(pty.WaitForPrompt(prompt::kCommand)) << pty.Dump();
   // 100 columns: the two long lines no longer wrap.
-  const std::vector<std::string> rows = {kTitle, kRule, "", "Calculation of 3th roots of Z =  8", "",
+  const std::vector<std::string> rows = {text::kTitle, text::kRule, "", "Calculation of 3th roots of Z =  8", "",
                                          "Root 1:  2", "Root 2: -1 + 1.732i", "Root 3: -1 - 1.732i", "",
-                                         kHitLine, Trim(std::string(prompt::kCommand))};
+                                         text::kHitLine, Trim(std::string(prompt::kCommand))};
   for (int r = 1; r <= 25; ++r) {
     EXPECT_EQ(pty.Row(r), r <= 11 ? rows[r - 1] : "") << "row " << r << "\n" << pty.Dump();
   }
@@ -238,7 +222,7 @@ TEST(TerminalSafety, AResizeAtAQuestionIsFollowedByLaterOutput) {
   ASSERT_TRUE(Answer(pty, prompt::kImaginary, "0"));
   ASSERT_TRUE(pty.WaitForPrompt(prompt::kCommand)) << pty.Dump();
   const std::vector<std::string> narrow = WrapRows(
-      {kTitle, kRule, "", "Calculation of 2th roots of Z =  4", "", "Root 1:  2", "Root 2: -2", "", kHitLine,
+      {text::kTitle, text::kRule, "", "Calculation of 2th roots of Z =  4", "", "Root 1:  2", "Root 2: -2", "", text::kHitLine,
        std::string(prompt::kCommand)},
       60);
   for (int r = 1; r <= 25; ++r) {
@@ -269,7 +253,7 @@ TEST(TerminalSafety, AResizeDuringALongListingGarblesNoLine) {
   EXPECT_TRUE(pty.Running());
   // The end of the listing, each row whole, and the prompt on one row.
   EXPECT_EQ(pty.Row(30), Trim(std::string(prompt::kCommand))) << pty.Dump();
-  EXPECT_EQ(pty.Row(29), kHitLine) << pty.Dump();
+  EXPECT_EQ(pty.Row(29), text::kHitLine) << pty.Dump();
   EXPECT_EQ(pty.Row(28), "") << pty.Dump();
   for (int r = 27, k = 20000; r >= 1; --r, --k) {
     const std::string label = "Root " + std::to_string(k) + ": ";
@@ -349,8 +333,8 @@ TEST(TerminalSafety, ExtremeAndRepeatedResizesNeitherCrashNorHang) {
   ASSERT_TRUE(Answer(pty, prompt::kReal, "4"));
   ASSERT_TRUE(Answer(pty, prompt::kImaginary, "0"));
   ASSERT_TRUE(pty.WaitForPrompt(prompt::kCommand)) << pty.Dump();
-  const std::vector<std::string> rows = WrapRows({kTitle, kRule, "", "Calculation of 2th roots of Z =  4", "",
-                                                  "Root 1:  2", "Root 2: -2", "", kHitLine,
+  const std::vector<std::string> rows = WrapRows({text::kTitle, text::kRule, "", "Calculation of 2th roots of Z =  4", "",
+                                                  "Root 1:  2", "Root 2: -2", "", text::kHitLine,
                                                   std::string(prompt::kCommand)},
                                                  80);
   for (int r = 1; r <= 25; ++r) {
