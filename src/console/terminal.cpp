@@ -74,11 +74,27 @@ bool WriteFully(int fd, const char (&text)[N]) {
 
 std::uint64_t MonotonicMs();
 
+// Reads what the terminal sends before the deadline (a monotonic time in ms):
+// the number of bytes read, or 0 when the time is up or the input has ended.
+// Only poll, read and clock_gettime: safe inside a signal handler.
+ssize_t ReadBefore(std::uint64_t deadline, char* buffer, std::size_t size) {
+  for (;;) {
+    const std::uint64_t now = MonotonicMs();
+    if (now >= deadline) return 0;
+    pollfd p{kIn, POLLIN, 0};
+    const int ready = poll(&p, 1, static_cast<int>(deadline - now));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return 0;
+    const ssize_t n = read(kIn, buffer, size);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    return n < 0 ? 0 : n;
+  }
+}
+
 // After the keyboard protocol is popped, the release of the key that ended
 // the program may still be on its way, sent before the terminal read the pop.
 // A device-attributes query is answered after both: read and drop everything
 // up to its answer (at most kDrainWaitMs), so no report reaches the shell.
-// Only poll, read, write and clock_gettime: safe inside a signal handler.
 constexpr int kDrainWaitMs = 100;
 constexpr char kAttributesQuery[] = "\x1b[c";
 
@@ -88,17 +104,8 @@ void DrainUntilTerminalAnswers() {
   // State of the answer ESC [ ? ... c: 0 outside, 1 after ESC, 2 after ESC [,
   // 3 inside its parameters.
   int state = 0;
-  for (;;) {
-    const std::uint64_t now = MonotonicMs();
-    if (now >= deadline) return;
-    pollfd p{kIn, POLLIN, 0};
-    const int ready = poll(&p, 1, static_cast<int>(deadline - now));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return;
-    char buffer[256];
-    const ssize_t n = read(kIn, buffer, sizeof buffer);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (n <= 0) return;
+  char buffer[256];
+  for (ssize_t n; (n = ReadBefore(deadline, buffer, sizeof buffer)) > 0;) {
     for (ssize_t i = 0; i < n; ++i) {
       const char c = buffer[i];
       if (c == '\x1b') {
@@ -307,16 +314,8 @@ void PosixTerminal::DetectKeyboardProtocol() {
   for (;;) {
     replies = SplitTerminalReplies(got);
     if (replies.attributes) break;  // the last answer: nothing more to wait for
-    const std::uint64_t now = NowMs();
-    const std::uint64_t limit = start + (replies.cut ? kCutReplyWaitMs : kReplyWaitMs);
-    if (now >= limit) break;
-    pollfd p{kIn, POLLIN, 0};
-    const int ready = poll(&p, 1, static_cast<int>(limit - now));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) break;
     char buffer[256];
-    const ssize_t n = read(kIn, buffer, sizeof buffer);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    const ssize_t n = ReadBefore(start + (replies.cut ? kCutReplyWaitMs : kReplyWaitMs), buffer, sizeof buffer);
     if (n <= 0) break;
     got.append(buffer, static_cast<std::size_t>(n));
   }
