@@ -40,17 +40,16 @@ void Console::ClearScreen() {
 
 void Console::SetTextColor(std::uint8_t colour) { screen_.SetTextColor(colour); }
 
-void Console::Write(std::string_view text) {
-  FollowResize();
-  screen_.Put(text);
-}
+// The writer itself takes resize notices during long output (every few
+// dozen lines and at each flush); the console looks only before a clear and
+// before a wait.
+void Console::Write(std::string_view text) { screen_.Put(text); }
 
 void Console::Write(std::int32_t value) { Write(std::string_view(FormatInteger(value))); }
 
 void Console::Write(char byte) { Write(std::string_view(&byte, 1)); }
 
 void Console::WriteLine(std::string_view text) {
-  FollowResize();
   screen_.Put(text);
   screen_.Put(std::string_view("\r\n", 2));
 }
