@@ -627,9 +627,56 @@ ParseResult<std::int32_t> ParseInteger(std::string_view text) {
   return ParseResult<std::int32_t>::Success(static_cast<std::int32_t>(static_cast<std::uint32_t>(mag)));
 }
 
-ParseResult<double> ParseReal(std::string_view text) {
-  const char dec = LocaleDecimalSeparator();
-  const char thousands = LocaleThousandsSeparator();
+namespace {
+
+// After ParseShort: texts with more characters, an exponent, "Inf" or
+// "Nan", or no number at all.
+[[gnu::noinline]] ParseResult<double> ParseOther(std::string_view text, const char* p, const char* e, bool neg) {
+  if (p == e || !(*p == '.' || IsDigit(*p) || *p == 'E' || *p == 'e')) {
+    if (e - p == 3) {
+      const std::string_view rest(p, 3);
+      if (EqualsNoCase(rest, "inf")) {
+        const double inf = std::numeric_limits<double>::infinity();
+        return ParseResult<double>::Success(neg ? -inf : inf);
+      }
+      if (EqualsNoCase(rest, "nan")) return ParseResult<double>::Success(FromBits(0xFFF8000000000000ULL));
+    }
+    return InvalidFloat(text);
+  }
+  std::uint64_t s = 0;
+  int scale = 0;  // value = S * 10^scale * 10^exponent
+  long exponent = 0;
+  if (!ScanNumber(p, e, s, scale, exponent)) return InvalidFloat(text);
+  if (s == 0) return ParseResult<double>::Success(neg ? -0.0 : 0.0);
+  long q = scale + exponent;
+  if (q < -100000) q = -100000;
+  if (q > 100000) q = 100000;
+  const double value = NearestDouble(s, static_cast<int>(q));
+  return ParseResult<double>::Success(neg ? -value : value);
+}
+
+// The trimmed text [p, e), "." as its decimal point.
+inline ParseResult<double> ParseTrimmed(std::string_view text, const char* p, const char* e) {
+  bool neg = false;
+  if (p < e) {
+    // Without a branch: either sign is as likely as none.
+    const char c = *p;
+    neg = c == '-';
+    p += static_cast<int>(neg) | static_cast<int>(c == '+');
+  }
+  std::uint64_t s = 0;
+  int scale = 0;
+  if (ParseShort(p, e, s, scale)) {
+    // Zero too: zero times a power of ten (here 10^-15..1) is zero.
+    const double value = NearestDouble(s, scale);
+    return ParseResult<double>::Success(neg ? -value : value);
+  }
+  return ParseOther(text, p, e, neg);
+}
+
+// A decimal separator other than ".", or a thousands separator that a
+// convertible text could hold.
+[[gnu::noinline]] ParseResult<double> ParseRealLocal(std::string_view text, char dec, char thousands) {
   const char* const data = text.data();
   const std::size_t size = text.size();
   // The separator test looks at the text as given, before any trimming.
@@ -651,46 +698,30 @@ ParseResult<double> ParseReal(std::string_view text) {
   while (begin < end && begin != first_sep && static_cast<unsigned char>(data[begin]) <= 32) ++begin;
   while (end > begin && end - 1 != first_sep && static_cast<unsigned char>(data[end - 1]) <= 32) --end;
   if (end - begin >= kMaxText) return InvalidFloat(text);
-  // A separator other than "." is read as "." in a copy of the text.
+  if (first_sep == std::string_view::npos) return ParseTrimmed(text, data + begin, data + end);
+  // The separator is read as "." in a copy of the text.
   char copy[kMaxText];
-  const char* p = data + begin;
-  const char* e = data + end;
-  if (first_sep != std::string_view::npos) {
-    const std::size_t n = end - begin;
-    CopyText(copy, p, n);
-    copy[first_sep - begin] = '.';
-    p = copy;
-    e = copy + n;
-  }
-
-  bool neg = false;
-  if (p < e && (*p == '+' || *p == '-')) neg = *p++ == '-';
-  if (p == e || !(*p == '.' || IsDigit(*p) || *p == 'E' || *p == 'e')) {
-    if (e - p == 3) {
-      const std::string_view rest(p, 3);
-      if (EqualsNoCase(rest, "inf")) {
-        const double inf = std::numeric_limits<double>::infinity();
-        return ParseResult<double>::Success(neg ? -inf : inf);
-      }
-      if (EqualsNoCase(rest, "nan")) return ParseResult<double>::Success(FromBits(0xFFF8000000000000ULL));
-    }
-    return InvalidFloat(text);
-  }
-
-  std::uint64_t s = 0;
-  int scale = 0;  // value = S * 10^scale * 10^exponent
-  long exponent = 0;
-  if (!ParseShort(p, e, s, scale)) {
-    const auto scanned = ScanNumber(p, e, s, scale, exponent);
-    if (!scanned) return InvalidFloat(text);
-  }
-  if (s == 0) return ParseResult<double>::Success(neg ? -0.0 : 0.0);
-  long q = scale + exponent;
-  if (q < -100000) q = -100000;
-  if (q > 100000) q = 100000;
-  const double value = NearestDouble(s, static_cast<int>(q));
-  return ParseResult<double>::Success(neg ? -value : value);
+  const std::size_t n = end - begin;
+  CopyText(copy, data + begin, n);
+  copy[first_sep - begin] = '.';
+  return ParseTrimmed(text, copy, copy + n);
 }
 
+}  // namespace
+
+ParseResult<double> ParseReal(std::string_view text) {
+  const char dec = LocaleDecimalSeparator();
+  const char thousands = LocaleThousandsSeparator();
+  if (dec != '.' || (thousands != '.' && ThousandsNeedsSearch(thousands))) {
+    return ParseRealLocal(text, dec, thousands);
+  }
+  // Control characters and blanks go from both ends.
+  const char* p = text.data();
+  const char* e = p + text.size();
+  while (p < e && static_cast<unsigned char>(*p) <= 32) ++p;
+  while (e > p && static_cast<unsigned char>(e[-1]) <= 32) --e;
+  if (e - p >= static_cast<std::ptrdiff_t>(kMaxText)) return InvalidFloat(text);
+  return ParseTrimmed(text, p, e);
+}
 
 }  // namespace nthroots
