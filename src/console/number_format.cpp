@@ -618,25 +618,60 @@ std::size_t FormatGeneralTo(char* out, double x) {
   }
   const char sep = LocaleDecimalSeparator();
   const bool neg = std::signbit(x);
-  // Trailing zeros of D never show here, so they may stay in it.
-  Digits v = ExactDigits<false>(std::fabs(x));
-  if (v.n > 15) {
-    const int drop = v.n - 15;
-    std::uint64_t rest = 0;
-    v.d = DivPow10(v.d, drop, rest) + (rest >= HalfUpThreshold(drop) ? 1 : 0);
-    v.n = 15;
-    if (v.d == kPow10[15]) {
-      v.d = kPow10[14];
-      ++v.e;
-    }
+  // D rounded half-up to 15 digits straight from the first 18 digits: with
+  // t their last three, D's 16th and 17th digits reach 50 (ties in the 17th
+  // go to even, and 49 is odd) exactly when t >= 495, whatever follows.
+  // A carry out of the first digit leaves 10^15: that is 10^14, one place up.
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(std::fabs(x));
+  const int biased = static_cast<int>(bits >> 52);
+  const std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
+  Leading18 l{};
+  const bool fast = biased == 0 ? ScaledLeading(m, -1074, l)
+                                : ScaledLeading(m | (std::uint64_t{1} << 52), biased - 1075, l);
+  if (!fast) l = LeadingDigitsSlow(std::fabs(x));
+  const std::uint64_t q15 = l.lead / 1000;
+  std::uint64_t d15 = q15 + (l.lead - q15 * 1000 >= 495 ? 1 : 0);
+  int e = l.e;
+  if (d15 == kPow10[15]) {
+    d15 = kPow10[14];
+    ++e;
   }
-  const int xp = v.e - 1;  // power of ten of the first digit
-  if (xp >= -5 && xp <= 14) {
-    if (v.e >= v.n) return WriteScaled(out, v.d * kPow10[v.e - v.n], 0, v.e, neg, sep, false);
-    return WriteScaled(out, v.d, v.n - v.e, v.e > 0 ? v.e : 1, neg, sep, true);
+  out[0] = '-';
+  const std::size_t pos = neg ? 1 : 0;
+  char* const o = out + pos;
+  // The digit characters c0..c14 and a '0', c0 in the low byte of w0; the
+  // shown digits end with the last nonzero one.
+  const std::uint64_t d16 = d15 * 10;
+  const std::uint64_t top = d16 / 100000000;
+  const std::uint64_t w0 = Encode8(static_cast<std::uint32_t>(top));
+  const std::uint64_t w1 = Encode8(static_cast<std::uint32_t>(d16 - top * 100000000));
+  const std::uint64_t z0 = w0 ^ 0x3030303030303030ULL;
+  const std::uint64_t z1 = w1 ^ 0x3030303030303030ULL;
+  const int sd = z1 != 0 ? 16 - std::countl_zero(z1) / 8 : 8 - std::countl_zero(z0) / 8;
+  const int xp = e - 1;  // power of ten of the first digit
+  if (xp >= -5 && xp < 0) {
+    // "0", the separator, 1 - e zeros before c0 (e is -4..0).
+    Store8(o, 0x3030303030303030ULL ^ (static_cast<std::uint64_t>(static_cast<unsigned char>(sep) ^ 0x30) << 8));
+    Store8(o + 2 - e, w0);
+    Store8(o + 10 - e, w1);
+    return pos + static_cast<std::size_t>(2 - e + sd);
   }
-  // Exponent notation: d1, the separator and the other digits, "E", |X|.
-  std::size_t len = WriteScaled(out, v.d, v.n - 1, 1, neg, sep, true);
+  // int_len digits, then (when more are significant) the separator and the
+  // rest: the characters from int_len on move up one place, without a branch.
+  const bool plain = xp >= 0 && xp <= 14;
+  const int int_len = plain ? e : 1;
+  const U128 chars = static_cast<U128>(w0) | (static_cast<U128>(w1) << 64);
+  const U128 head = ~static_cast<U128>(0) >> (128 - 8 * int_len);      // int_len <= 15
+  const U128 keep = ~static_cast<U128>(0) >> (128 - 8 * (int_len + 1));  // int_len + 1 <= 16
+  const U128 split = (chars & head) | (static_cast<U128>(static_cast<unsigned char>(sep)) << (8 * int_len)) |
+                     ((chars << 8) & ~keep);
+  const bool fraction = sd > int_len;
+  const U128 text = fraction ? split : chars;
+  Store8(o, static_cast<std::uint64_t>(text));
+  Store8(o + 8, static_cast<std::uint64_t>(text >> 64));
+  std::size_t len = pos + static_cast<std::size_t>(fraction ? sd + 1 : int_len);
+  if (plain) return len;
+  // Exponent notation: "E", "-" when negative, |X|.
   out[len++] = 'E';
   if (xp < 0) out[len++] = '-';
   const unsigned ax = static_cast<unsigned>(xp < 0 ? -xp : xp);

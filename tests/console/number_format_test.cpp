@@ -359,7 +359,7 @@ class ValueSource {
   explicit ValueSource(std::uint64_t seed) : rng_(seed) {}
 
   double Next() {
-    switch (rng_() % 10) {
+    switch (rng_() % 11) {
       case 0:
         return RandomBits();
       case 1:
@@ -377,6 +377,8 @@ class ValueSource {
         return NearPowerOfTen();
       case 8:
         return CarryThenFourNines();
+      case 9:
+        return NearFifteenDigitTie();
       default:
         return Neighbour(Realistic());
     }
@@ -428,6 +430,16 @@ class ValueSource {
   double NearSeventeenDigitTie() {
     const int exp = static_cast<int>(rng_() % 60) - 30;
     return Sign(Neighbour(FromText(RandomDigits(17) + "5", exp)));
+  }
+
+  // 15 digits, then digits 16 to 18 around the general form's rounding
+  // step (495 and up rounds up, by way of the 17-digit ties-to-even).
+  double NearFifteenDigitTie() {
+    static const char* const kTails[] = {"494", "495", "4949", "4950", "4951", "499", "500", "5", "49", "50"};
+    const int exp = static_cast<int>(rng_() % 40) - 20;
+    std::string s = RandomDigits(15) + kTails[rng_() % 10];
+    if ((rng_() & 1) != 0) s += RandomDigits(3);
+    return Sign(Neighbour(FromText(s, exp)));
   }
 
   // A 4 followed by nines inside the 17 digits: the half-up rule's pattern.
