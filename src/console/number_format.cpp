@@ -79,7 +79,10 @@ int DigitCount(std::uint64_t v) {
 // Exact integer path: x = m * 2^e2 scaled by 10^q into an 18- or 19-digit
 // integer with 128/192-bit products. False when the value lies outside the
 // range it handles (below about 1e-38 or from 2^128 up).
-bool ScaledLeading(std::uint64_t m, int e2, Leading18& out) {
+// The scaled integer itself: 18 or 19 digits, its decimal exponent guess
+// (one low for 19 digits) and whether nonzero bits were shifted out.
+[[gnu::always_inline]] inline bool ScaledInteger(std::uint64_t m, int e2, std::uint64_t& n_out, int& e_out,
+                                                 bool& sticky_out) {
   const int t = 63 - std::countl_zero(m) + e2;  // floor(log2 |x|)
   // floor(t * log10(2)) for the |t| that doubles reach.
   const int e_est = ((t * 78913) >> 18) + 1;
@@ -130,6 +133,17 @@ bool ScaledLeading(std::uint64_t m, int e2, Leading18& out) {
     n = static_cast<std::uint64_t>(v / div);
     sticky = (v % div) != 0;
   }
+  n_out = n;
+  e_out = e_est;
+  sticky_out = sticky;
+  return true;
+}
+
+bool ScaledLeading(std::uint64_t m, int e2, Leading18& out) {
+  std::uint64_t n = 0;
+  int e_est = 0;
+  bool sticky = false;
+  if (!ScaledInteger(m, e2, n, e_est, sticky)) return false;
   // 19 digits: one more goes into the sticky bit (without a branch: which
   // case it is depends on the value alone).
   const bool long_n = n >= kPow10[18];
@@ -625,13 +639,26 @@ std::size_t FormatGeneralTo(char* out, double x) {
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(std::fabs(x));
   const int biased = static_cast<int>(bits >> 52);
   const std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
-  Leading18 l{};
-  const bool fast = biased == 0 ? ScaledLeading(m, -1074, l)
-                                : ScaledLeading(m | (std::uint64_t{1} << 52), biased - 1075, l);
-  if (!fast) l = LeadingDigitsSlow(std::fabs(x));
-  const std::uint64_t q15 = l.lead / 1000;
-  std::uint64_t d15 = q15 + (l.lead - q15 * 1000 >= 495 ? 1 : 0);
-  int e = l.e;
+  // From a 19-digit integer the same step reads its last four digits
+  // against 4950.
+  std::uint64_t n = 0;
+  int e = 0;
+  bool sticky = false;
+  const bool fast = biased == 0 ? ScaledInteger(m, -1074, n, e, sticky)
+                                : ScaledInteger(m | (std::uint64_t{1} << 52), biased - 1075, n, e, sticky);
+  std::uint64_t d15 = 0;
+  if (fast) {
+    const bool long_n = n >= kPow10[18];
+    const std::uint64_t q3 = n / 1000;
+    const std::uint64_t q4 = n / 10000;
+    d15 = long_n ? q4 + (n - q4 * 10000 >= 4950 ? 1 : 0) : q3 + (n - q3 * 1000 >= 495 ? 1 : 0);
+    e += long_n ? 1 : 0;
+  } else {
+    const Leading18 l = LeadingDigitsSlow(std::fabs(x));
+    const std::uint64_t q15 = l.lead / 1000;
+    d15 = q15 + (l.lead - q15 * 1000 >= 495 ? 1 : 0);
+    e = l.e;
+  }
   if (d15 == kPow10[15]) {
     d15 = kPow10[14];
     ++e;
