@@ -186,6 +186,19 @@ constexpr double kExactPow10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e
 
 double FromBits(std::uint64_t bits) { return std::bit_cast<double>(bits); }
 
+// 5^0..5^27: the powers of five below 2^63.
+struct Pow5IntTable {
+  std::uint64_t value[28];
+  constexpr std::uint64_t operator[](int i) const { return value[i]; }
+};
+constexpr Pow5IntTable MakePow5Int() {
+  Pow5IntTable t{};
+  std::uint64_t v = 1;
+  for (int i = 0; i < 28; ++i, v *= 5) t.value[i] = v;
+  return t;
+}
+constexpr Pow5IntTable kPow5Int = MakePow5Int();
+
 // Whether w * 10^q rounds to a double above c (c finite, not negative): it
 // lies above the midpoint of c and its successor, or on it with c odd.
 bool RoundsAbove(std::uint64_t w, int q, double c) {
@@ -275,7 +288,15 @@ double ExactNearest(std::uint64_t w, int q, double guess) {
   const bool exact = q >= 0 && q <= 55;
   if ((!exact && ((low == low_mask && mword == ~std::uint64_t{0}) || (low == 0 && mword == 0))) ||
       e2 + 1 < -1074) {
-    // Too close to call from the product, or a subnormal result.
+    // Too close to call from the product, or a subnormal result. Mostly a
+    // binary fraction ("211876975591653.25"): w / 5^-q is then an integer u
+    // and the value u * 2^q, one correctly rounded conversion of u.
+    if (q < 0 && q >= -27) {
+      const std::uint64_t p5 = kPow5Int[-q];
+      if (w % p5 == 0) {
+        return static_cast<double>(w / p5) * FromBits(static_cast<std::uint64_t>(1023 + q) << 52);
+      }
+    }
     return ExactNearest(w, q, std::ldexp(static_cast<double>(m54), e2));
   }
   // A double: 53 bits times 2^(e2 + 1).

@@ -471,6 +471,20 @@ TEST_F(NumberParse, FastAndExactConversionsAgree) {
       w += rng() % 3;  // on, or just past, the cut midpoint
       if (w == 0) w = 1;
       q = mid.exp10 - static_cast<int>(d.size());
+    } else if ((i & 3) == 1) {
+      // Binary fractions u * 2^-k written as w * 10^-k (w = u * 5^k), u
+      // often above 2^53 and sometimes exactly halfway between two doubles.
+      const int k = static_cast<int>(rng() % 27) + 1;
+      std::uint64_t p5 = 1;
+      for (int j = 0; j < k; ++j) p5 *= 5;
+      std::uint64_t u = (rng() % (~std::uint64_t{0} / p5)) + 1;
+      const int len = 64 - std::countl_zero(u);
+      if (len > 54 && (rng() & 1) != 0) {
+        const int cut = len - 53;
+        u = ((u >> cut) << cut) | (std::uint64_t{1} << (cut - 1));
+      }
+      w = u * p5;
+      q = -k;
     }
     const double fast = detail::NearestDouble(w, q);
     const double exact = detail::NearestDoubleExact(w, q);
