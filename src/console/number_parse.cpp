@@ -472,45 +472,38 @@ inline bool ParseShort(const char* p, const char* e, std::uint64_t& s, int& scal
     s = EightDigitsValue(aligned);
     return true;
   }
-  U128 w = 0;
-  if (n >= 8) {
-    // The first and the last eight bytes; where they overlap they agree.
-    w = static_cast<U128>(Load8(p)) | (static_cast<U128>(Load8(e - 8)) << (8 * (n - 8)));
-  } else {
-    w = LoadUpTo8(p, e);
-  }
-  const auto w0 = static_cast<std::uint64_t>(w);
-  const auto w1 = static_cast<std::uint64_t>(w >> 64);
-  const U128 tops = static_cast<U128>(kTops) | (static_cast<U128>(kTops) << 64);
-  const U128 inside = (n == 16 ? ~static_cast<U128>(0) : (static_cast<U128>(1) << (8 * n)) - 1) & tops;
-  const U128 digit = static_cast<U128>(DigitBytes(w0)) | (static_cast<U128>(DigitBytes(w1)) << 64);
-  const U128 point = (static_cast<U128>(ByteEquals(w0, '.')) | (static_cast<U128>(ByteEquals(w1, '.')) << 64)) & inside;
-  if (((digit | point) & inside) != inside) return false;
-  const auto point_lo = static_cast<std::uint64_t>(point);
-  const auto point_hi = static_cast<std::uint64_t>(point >> 64);
-  // One flag bit per point byte: more than one bit set is more than one point
-  // (tested without a population count, which is a library call on plain x86-64).
-  if ((point & (point - 1)) != 0) return false;
-  int m = n;  // digits
-  scale = 0;
-  if (point != 0) {
-    const int k = point_lo != 0 ? std::countr_zero(point_lo) / 8 : 8 + std::countr_zero(point_hi) / 8;
-    const U128 below = (static_cast<U128>(1) << (8 * k)) - 1;  // k < 16
-    w = (w & below) | ((w >> 8) & ~below);  // the point taken out
-    m = n - 1;
-    scale = -(n - k - 1);
-  }
-  if (m == 0) {
-    s = 0;
-    return true;
-  }
-  // The m digits moved to the top of 16 places, '0' characters before them.
-  const U128 zeros = static_cast<U128>(Repeat('0')) | (static_cast<U128>(Repeat('0')) << 64);
-  const U128 aligned = m == 16 ? w : (w << (8 * (16 - m))) | (zeros >> (8 * m));
-  s = static_cast<std::uint64_t>(EightDigitsValue(static_cast<std::uint64_t>(aligned))) * 100000000 +
-      EightDigitsValue(static_cast<std::uint64_t>(aligned >> 64));
+  // Two parts, each with at most one point: the first n - 8 characters
+  // (low bytes of the first word) and the last eight (a whole word).
+  const std::uint64_t w0 = Load8(p);
+  const std::uint64_t w1 = Load8(e - 8);
+  const int a = n - 8;                                    // 1..8
+  const std::uint64_t inside = (~std::uint64_t{0} >> (8 * (8 - a))) & kTops;
+  const std::uint64_t p0 = ByteEquals(w0, '.') & inside;
+  const std::uint64_t p1 = ByteEquals(w1, '.');
+  if (((DigitBytes(w0) | p0) & inside) != inside || (DigitBytes(w1) | p1) != kTops) return false;
+  if (((p0 & (p0 - 1)) | (p1 & (p1 - 1))) != 0 || (p0 != 0 && p1 != 0)) return false;
+  // A point goes: the bytes after it move down one place ((pt >> 7) - 1
+  // marks the bytes before it, or all of them when there is none).
+  const std::uint64_t below0 = (p0 >> 7) - 1;
+  const std::uint64_t below1 = (p1 >> 7) - 1;
+  const std::uint64_t v0 = (w0 & below0) | ((w0 >> 8) & ~below0);
+  const std::uint64_t v1 = (w1 & below1) | ((w1 >> 8) & ~below1);
+  const int has0 = p0 != 0 ? 1 : 0;
+  const int has1 = p1 != 0 ? 1 : 0;
+  // Digits to the top of each word, '0' characters before them.
+  const int m0 = a - has0;                                // 0..8
+  const int sh0 = 8 * (8 - m0);                           // 0..64, shifted in two steps
+  const std::uint64_t fill0 = ~((~std::uint64_t{0} << (sh0 / 2)) << (sh0 - sh0 / 2)) & Repeat('0');
+  const std::uint64_t top0 = ((v0 << (sh0 / 2)) << (sh0 - sh0 / 2)) | fill0;
+  const std::uint64_t top1 = (v1 << (8 * has1)) | (static_cast<std::uint64_t>('0') * static_cast<unsigned>(has1));
+  s = static_cast<std::uint64_t>(EightDigitsValue(top0)) * (has1 != 0 ? 10000000 : 100000000) + EightDigitsValue(top1);
+  // The fraction: the characters after the point.
+  const int k0 = std::countr_zero(p0 | (std::uint64_t{1} << 63)) / 8;  // 7 when none
+  const int k1 = std::countr_zero(p1 | (std::uint64_t{1} << 63)) / 8;
+  scale = has1 != 0 ? -(7 - k1) : (has0 != 0 ? -(a - 1 - k0 + 8) : 0);
   return true;
 }
+
 
 // A thousands separator that no convertible text can hold after trimming
 // (not a blank or control character, not part of a number or of "Inf" and
