@@ -226,9 +226,7 @@ inline void TrimZeros(std::uint64_t& v, int& n) {
 
 // The digit string: the exact expansion when it has at most 17 significant
 // digits, otherwise the expansion rounded to 17 digits ties-to-even; a carry
-// leaves no zeros behind (D ends with the digit that took it). Callers that
-// never look at D's trailing zeros may skip their removal (kTrim false).
-template <bool kTrim = true>
+// leaves no zeros behind (D ends with the digit that took it).
 inline Digits ExactDigits(double ax) {
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(ax);
   const int biased = static_cast<int>((bits >> 52) & 0x7FF);
@@ -248,7 +246,7 @@ inline Digits ExactDigits(double ax) {
   out.n = 17;
   if (r == 0 && !l.sticky) {
     // At most 17 significant digits: D is the expansion itself.
-    if (kTrim) TrimZeros(hi, out.n);
+    TrimZeros(hi, out.n);
   } else {
     const bool up = r > 5 || (r == 5 && (l.sticky || (hi & 1) != 0));
     hi += up ? 1 : 0;
@@ -256,7 +254,7 @@ inline Digits ExactDigits(double ax) {
       hi = 1;
       out.n = 1;
       ++out.e;
-    } else if (kTrim && up && hi % 10 == 0) {
+    } else if (up && hi % 10 == 0) {
       TrimZeros(hi, out.n);
     }
   }
@@ -401,53 +399,32 @@ inline void Store8(char* p, std::uint64_t v) {
 }
 
 // Exactly `count` digits of v (1 <= count <= 20, v < 10^count), leading
-// zeros included, at p; up to 8 bytes past them may be overwritten. Returns
-// the characters of the last eight digit places (the last in the top byte;
-// places before the first are '0').
-inline std::uint64_t WriteExact(char* p, std::uint64_t v, int count, std::uint64_t* before = nullptr) {
+// zeros included, at p; up to 8 bytes past them may be overwritten.
+inline void WriteExact(char* p, std::uint64_t v, int count) {
   if (count <= 8) {
     const std::uint64_t w = Encode8(static_cast<std::uint32_t>(v));
     Store8(p, w >> (8 * (8 - count)));
-    if (before != nullptr) *before = 0x3030303030303030ULL;
-    return w;
+    return;
   }
   std::uint64_t hi = v / 100000000;
   const std::uint64_t low = Encode8(static_cast<std::uint32_t>(v - hi * 100000000));
   if (count <= 16) {
     const std::uint64_t w = Encode8(static_cast<std::uint32_t>(hi));
     Store8(p, w >> (8 * (16 - count)));
-    if (before != nullptr) *before = w;
   } else {
     const std::uint64_t top = hi / 100000000;
     const std::uint64_t mid = Encode8(static_cast<std::uint32_t>(hi - top * 100000000));
     Store8(p, Encode8(static_cast<std::uint32_t>(top)) >> (8 * (24 - count)));
     Store8(p + count - 16, mid);
-    if (before != nullptr) *before = mid;
   }
   Store8(p + count - 8, low);
-  return low;
-}
-
-// Trailing '0' characters of an eight-character word (the last in the top
-// byte).
-inline int TrailingZeroChars(std::uint64_t w) {
-  const std::uint64_t x = w ^ 0x3030303030303030ULL;
-  if (x == 0) return 8;
-  if constexpr (std::endian::native == std::endian::little) {
-    return std::countl_zero(x) / 8;
-  } else {
-    return std::countl_zero(x) / 8;  // the word is built by value, not by memory order
-  }
 }
 
 // The text of the integer v < 2^64 with its last `decimals` digits (at most
 // 19) after the separator and `int_len` digits before it (enough for v, at
-// least 1), "-" in front when `minus`. With `trim`, trailing zeros of the
-// fraction go (at most 16 of them are looked at), and the separator with
-// them when none is left. Writes up to 48 bytes at out (the buffer holds
-// kMaxNumberText); returns the text length.
-inline std::size_t WriteScaled(char* out, std::uint64_t v, int decimals, int int_len, bool minus, char sep,
-                               bool trim) {
+// least 1), "-" in front when `minus`. Writes up to 48 bytes at out (the
+// buffer holds kMaxNumberText); returns the text length.
+inline std::size_t WriteScaled(char* out, std::uint64_t v, int decimals, int int_len, bool minus, char sep) {
   out[0] = '-';
   std::size_t pos = minus ? 1 : 0;
   std::uint64_t frac = 0;
@@ -456,16 +433,8 @@ inline std::size_t WriteScaled(char* out, std::uint64_t v, int decimals, int int
   pos += static_cast<std::size_t>(int_len);
   if (decimals == 0) return pos;
   out[pos] = sep;
-  std::uint64_t before = 0;
-  const std::uint64_t last = WriteExact(out + pos + 1, frac, decimals, &before);
-  int shown = decimals;
-  if (trim) {
-    int tz = TrailingZeroChars(last);
-    if (tz == 8) tz += TrailingZeroChars(before);
-    shown -= tz < decimals ? tz : decimals;
-    if (shown == 0) return pos;
-  }
-  return pos + 1 + static_cast<std::size_t>(shown);
+  WriteExact(out + pos + 1, frac, decimals);
+  return pos + 1 + static_cast<std::size_t>(decimals);
 }
 
 // A separator that is itself a nonzero digit (no real locale has one) makes
@@ -612,7 +581,7 @@ std::size_t FormatFixedTo(char* out, double x, int d) {
     const int digits = value == 0 ? 0 : k + (value >= kPow10[k] ? 1 : 0);
     const int int_len = digits > d ? digits - d : 1;
     const char thousands = LocaleThousandsSeparator();
-    const std::size_t len = WriteScaled(out, value, d, int_len, neg && value != 0, sep, false);
+    const std::size_t len = WriteScaled(out, value, d, int_len, neg && value != 0, sep);
     if (neg && value == 0 && OddSeparators(sep, thousands)) {
       out[len] = '\0';
       std::memmove(out + 1, out, len);
