@@ -17,20 +17,10 @@
 
 #include "complex/roots.h"
 #include "console/locale_separators.h"
+#include "support/allocation_count.h"
 #include "console/number_format.h"
 #include "console/number_parse.h"
 
-namespace {
-std::size_t g_allocations = 0;
-}
-// Kept out of line: inlined, g++ takes the malloc/free pair for a mismatch.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-  ++g_allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace nthroots {
 namespace {
@@ -154,12 +144,12 @@ TEST(AppendComplexText, NoAllocationOnceTheStringHasRoom) {
     const TComplexRoots roots = ComputeRoots(TComplex{FormNames[3], 1e249, 1}, 1000, form);
     std::string out;
     out.reserve(1024);
-    const std::size_t before = g_allocations;
+    const std::size_t before = testing::g_allocations;
     for (std::int32_t i = 0; i < roots.size(); ++i) {
       out.clear();
       AppendComplexText(out, roots[i], 7);
     }
-    EXPECT_EQ(g_allocations - before, 0u) << form;
+    EXPECT_EQ(testing::g_allocations - before, 0u) << form;
   }
 }
 

@@ -16,19 +16,8 @@
 
 #include "complex/complex_text.h"
 #include "console/locale_separators.h"
+#include "support/allocation_count.h"
 
-// Counts every allocation of the program, to show what a root index costs.
-namespace {
-std::size_t g_allocations = 0;
-}
-// Kept out of line: inlined, g++ takes the malloc/free pair for a mismatch.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-  ++g_allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace nthroots {
 namespace {
@@ -198,26 +187,26 @@ TEST(ComputeRoots, LargestIndexElementsEqualTheEagerFormulaForSampledK) {
 TEST(ComputeRoots, MemoryDoesNotGrowWithTheIndex) {
   const TComplex z = Exponential(8, 1);
   for (const std::string& form : FormNames) {
-    const std::size_t before_small = g_allocations;
+    const std::size_t before_small = testing::g_allocations;
     TComplexRoots small = ComputeRoots(z, 2, form);
-    const std::size_t small_cost = g_allocations - before_small;
+    const std::size_t small_cost = testing::g_allocations - before_small;
 
-    const std::size_t before_large = g_allocations;
+    const std::size_t before_large = testing::g_allocations;
     TComplexRoots large = ComputeRoots(z, kMaxIndex, form);
-    const std::size_t large_cost = g_allocations - before_large;
+    const std::size_t large_cost = testing::g_allocations - before_large;
     EXPECT_EQ(large_cost, small_cost) << form;
 
     // The form texts are short enough to live inside the string itself.
-    const std::size_t before_copy = g_allocations;
+    const std::size_t before_copy = testing::g_allocations;
     TComplexRoots copy = large;
     small = large;  // replacing the roots of the last calculation
-    EXPECT_EQ(g_allocations - before_copy, 0u) << form;
+    EXPECT_EQ(testing::g_allocations - before_copy, 0u) << form;
     EXPECT_EQ(copy.size(), kMaxIndex);
     EXPECT_EQ(small.size(), kMaxIndex);
 
-    const std::size_t before_read = g_allocations;
+    const std::size_t before_read = testing::g_allocations;
     const TComplex last = large[kMaxIndex - 1];
-    EXPECT_EQ(g_allocations - before_read, 0u) << form;
+    EXPECT_EQ(testing::g_allocations - before_read, 0u) << form;
     EXPECT_EQ(last.Form, form);
   }
   static_assert(sizeof(TComplexRoots) <= 96, "a handful of numbers and one form text");
