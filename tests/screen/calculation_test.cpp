@@ -70,13 +70,7 @@ TEST(Calculation, CubeRootsOf8RowByRowAndColourByColour) {
   const auto rows = ResultRows("Calculation of 3th roots of Z =  8", {"Root 1:  2", "Root 2: -1 + 1.732i", "Root 3: -1 - 1.732i"});
   ASSERT_EQ(rows.size(), 13u);
   ExpectScreen(pty, rows);
-  const std::string yellow_title = std::string(51, 'b') + std::string(29, '.');
-  const std::string all_default(80, '.');
-  for (int row = 1; row <= 25; ++row) {
-    SCOPED_TRACE("row " + std::to_string(row));
-    EXPECT_EQ(pty.ForegroundMap(row), row <= 2 ? yellow_title : all_default);
-    EXPECT_EQ(pty.BackgroundMap(row), all_default);
-  }
+  ExpectTitleColours(pty);
   EXPECT_EQ(pty.CursorRow(), 13);
   EXPECT_EQ(pty.CursorColumn(), static_cast<int>(prompt::kCommand.size()) - 80 + 1);
 }

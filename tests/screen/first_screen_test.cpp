@@ -68,13 +68,7 @@ TEST(FirstScreen, EveryRowAndColourUpToTheLastComponent) {
   EXPECT_EQ(pty.CursorRow(), 23);
   EXPECT_EQ(pty.CursorColumn(), static_cast<int>(prompt::kAngle.size()) + 4);
 
-  const std::string yellow_title = std::string(51, 'b') + std::string(29, '.');
-  const std::string all_default(80, '.');
-  for (int row = 1; row <= 25; ++row) {
-    SCOPED_TRACE("row " + std::to_string(row));
-    EXPECT_EQ(pty.ForegroundMap(row), row <= 2 ? yellow_title : all_default);
-    EXPECT_EQ(pty.BackgroundMap(row), all_default);
-  }
+  ExpectTitleColours(pty);
   EXPECT_FALSE(pty.CellAt(1, 1).bold) << "bright colours must not come from bold";
   EXPECT_FALSE(pty.AutoWrap()) << "the program wraps by itself while it runs";
 }

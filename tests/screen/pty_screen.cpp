@@ -645,6 +645,16 @@ std::string Type(std::string_view text, bool enter) {
 
 std::string Trim(std::string_view text) { return TrimRight(std::string(text)); }
 
+void ExpectTitleColours(const PtyScreen& pty) {
+  const std::string yellow_title = std::string(51, 'b') + std::string(29, '.');
+  const std::string all_default(80, '.');
+  for (int row = 1; row <= 25; ++row) {
+    SCOPED_TRACE("row " + std::to_string(row));
+    EXPECT_EQ(pty.ForegroundMap(row), row <= 2 ? yellow_title : all_default);
+    EXPECT_EQ(pty.BackgroundMap(row), all_default);
+  }
+}
+
 bool Answer(PtyScreen& pty, std::string_view prompt, std::string_view answer) {
   return pty.WaitForPrompt(prompt) && pty.SendLine(answer);
 }

@@ -272,6 +272,10 @@ inline const std::vector<std::string> kTitleWithHelp = {
 };
 }  // namespace text
 
+/// Colours of an 80 x 25 screen of the dialogue: the title's two rows yellow
+/// over 51 columns, every other cell in the terminal's default colours.
+void ExpectTitleColours(const PtyScreen& pty);
+
 /// The text without its trailing blanks.
 std::string Trim(std::string_view text);
 
