@@ -9,7 +9,7 @@
 
 #include "complex/complex_text.h"
 #include "complex/roots.h"
-#include "console/locale_separators.h"
+#include "text/locale_separators.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 
 #include "../tests/support/fake_terminal.h"
 #include "console/console.h"
-#include "console/locale_separators.h"
 #include "console/screen_writer.h"
 #include "dialogue/dialogue.h"
+#include "text/locale_separators.h"
 
 namespace {
 

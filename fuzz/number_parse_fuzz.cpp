@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/locale_separators.h"
-#include "console/number_parse.h"
+#include "text/locale_separators.h"
+#include "text/number_parse.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/locale_separators.h"
 #include "console/screen_writer.h"
 #include "console/terminal.h"
 #include "dialogue/dialogue.h"
+#include "text/locale_separators.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "console/locale_separators.h"
-#include "console/number_format.h"
-#include "console/number_parse.h"
+#include "text/locale_separators.h"
+#include "text/number_format.h"
+#include "text/number_parse.h"
 
 namespace nthroots {
 

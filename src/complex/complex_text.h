@@ -9,17 +9,11 @@
 
 namespace nthroots {
 
-class Console;
-
 /// The text after the prefix, sign column included: " 2", "-1 + 1.732i",
 /// " 2[cos(0.524) + sin(0.524)i]", " 8e^0i".
 std::string ComplexText(const TComplex& z, int digits);
 
 /// Appends ComplexText(z, digits) to out (for the listing's hot path).
 void AppendComplexText(std::string& out, const TComplex& z, int digits);
-
-/// Writes prefix and the number's text on the console, then the line end
-/// when new_line is set.
-void DisplayComplex(Console& console, std::string_view prefix, const TComplex& z, int digits, bool new_line);
 
 }  // namespace nthroots

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdlib>
 
-#include "console/number_format.h"
+#include "text/number_format.h"
 
 namespace nthroots {
 namespace {

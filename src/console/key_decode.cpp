@@ -4,7 +4,7 @@
 #include <array>
 #include <optional>
 
-#include "console/charset.h"
+#include "text/charset.h"
 
 // What the decoder reads, in a terminal:
 //   C0 bytes and UTF-8 text; ESC + key = Alt + key; ESC ESC = Alt+Esc

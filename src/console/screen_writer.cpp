@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstring>
 
-#include "console/charset.h"
+#include "text/charset.h"
 
 namespace nthroots {
 namespace {

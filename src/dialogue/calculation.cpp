@@ -6,10 +6,11 @@
 #include "complex/exponential.h"
 #include "complex/roots.h"
 #include "console/console.h"
-#include "console/number_format.h"
-#include "console/number_parse.h"
 #include "dialogue/dialogue.h"
+#include "dialogue/display_complex.h"
 #include "dialogue/input_checks.h"
+#include "text/number_format.h"
+#include "text/number_parse.h"
 
 namespace nthroots {
 namespace {

@@ -1,6 +1,6 @@
 #include "dialogue/input_checks.h"
 
-#include "console/number_format.h"
+#include "text/number_format.h"
 
 namespace nthroots {
 

@@ -16,10 +16,10 @@
 #include <string>
 
 #include "complex/roots.h"
-#include "console/locale_separators.h"
 #include "support/allocation_count.h"
-#include "console/number_format.h"
-#include "console/number_parse.h"
+#include "text/locale_separators.h"
+#include "text/number_format.h"
+#include "text/number_parse.h"
 
 
 namespace nthroots {

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "complex/complex_text.h"
-#include "console/locale_separators.h"
 #include "support/allocation_count.h"
+#include "text/locale_separators.h"
 
 
 namespace nthroots {

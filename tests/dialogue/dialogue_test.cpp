@@ -8,9 +8,9 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/locale_separators.h"
 #include "support/example_session.h"
 #include "support/fake_terminal.h"
+#include "text/locale_separators.h"
 
 namespace nthroots {
 namespace {

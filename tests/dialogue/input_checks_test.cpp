@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "console/locale_separators.h"
+#include "text/locale_separators.h"
 
 namespace nthroots {
 namespace {

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/locale_separators.h"
 #include "dialogue/dialogue.h"
 #include "support/fake_terminal.h"
 #include "support/number_text_reader.h"
+#include "text/locale_separators.h"
 
 namespace nthroots {
 namespace {

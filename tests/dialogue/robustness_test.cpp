@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/locale_separators.h"
 #include "console/screen_writer.h"
 #include "dialogue/dialogue.h"
 #include "support/fake_terminal.h"
 #include "support/number_text_reader.h"
+#include "text/locale_separators.h"
 
 // Heap accounting for the whole test program, so that a listing's memory can
 // be measured: every allocation carries its size in a small header.

@@ -1,4 +1,4 @@
-#include "console/charset.h"
+#include "text/charset.h"
 
 namespace nthroots {
 namespace {

@@ -1,3 +1,5 @@
+#include "dialogue/display_complex.h"
+
 #include "complex/complex_text.h"
 #include "console/console.h"
 

@@ -1,4 +1,4 @@
-#include "console/number_parse.h"
+#include "text/number_parse.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <random>
 #include <string>
 
-#include "console/locale_separators.h"
-#include "console/number_format.h"
 #include "support/exact_decimal.h"
+#include "text/locale_separators.h"
+#include "text/number_format.h"
 
 namespace nthroots {
 namespace {

@@ -1,11 +1,11 @@
-#include "console/number_parse.h"
+#include "text/number_parse.h"
 
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
-#include "console/locale_separators.h"
+#include "text/locale_separators.h"
 
 namespace nthroots {
 namespace {

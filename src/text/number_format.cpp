@@ -1,4 +1,4 @@
-#include "console/number_format.h"
+#include "text/number_format.h"
 
 #include <bit>
 #include <charconv>
@@ -7,7 +7,7 @@
 #include <limits>
 #include <system_error>
 
-#include "console/locale_separators.h"
+#include "text/locale_separators.h"
 
 namespace nthroots {
 namespace {

@@ -1,9 +1,9 @@
-#include "console/locale_separators.h"
+#include "text/locale_separators.h"
 
 #include <clocale>
 #include <cstdint>
 
-#include "console/charset.h"
+#include "text/charset.h"
 
 namespace nthroots {
 namespace {

@@ -1,4 +1,4 @@
-#include "console/locale_separators.h"
+#include "text/locale_separators.h"
 
 #include <gtest/gtest.h>
 
