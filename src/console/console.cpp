@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "console/key_codes.h"
 #include "text/number_format.h"
 
 namespace nthroots {
@@ -103,9 +104,10 @@ std::string Console::ReadLine() {
     // The editor's own output never holds 7: a 7 in the echo is a typed
     // Ctrl+G, drawn as its glyph so that cursor and line stay in step.
     std::string_view rest(echo);
-    for (std::size_t bell = rest.find('\a'); bell != std::string_view::npos; bell = rest.find('\a')) {
+    const char bell_byte = static_cast<char>(control::kBell);
+    for (std::size_t bell = rest.find(bell_byte); bell != std::string_view::npos; bell = rest.find(bell_byte)) {
       Write(rest.substr(0, bell));
-      screen_.PutGlyph(7);
+      screen_.PutGlyph(control::kBell);
       rest.remove_prefix(bell + 1);
     }
     if (!rest.empty()) Write(rest);

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "console/key_event.h"
+#include "console/key_legacy.h"
 #include "console/terminal_io.h"
 
 namespace nthroots {
@@ -40,13 +41,15 @@ class KeyDecoder {
   void SetLineFeedIsEnter(bool on) { line_feed_is_enter_ = on; }
 
   /// The longest escape sequence kept; a longer one is dropped whole.
-  static constexpr std::size_t kMaxSequence = 64;
+  static constexpr std::size_t kMaxSequence = kMaxKeySequence;
 
  private:
   void Consume(std::size_t count);
   void Track(const KeyEvent& event);
   /// Drops the rest of an over-long sequence; false when more of it may come.
   bool SkipOverlongRest();
+  KeyContext Context() const;
+  Parsed Parse(bool idle) const;
 
   InputKind kind_;
   std::deque<std::uint8_t> bytes_;

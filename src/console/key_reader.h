@@ -17,7 +17,7 @@ struct ExtendedCode {
 
 /// The extended-code table, by scan code and the modifiers held (the first
 /// that applies of Alt, Ctrl, Shift, none).
-ExtendedCode ExtendedCodeOf(std::uint8_t scan, bool shift, bool ctrl, bool alt);
+ExtendedCode ExtendedCodeOf(std::uint8_t scan_code, bool shift, bool ctrl, bool alt);
 
 class KeyReader {
  public:

@@ -2,26 +2,12 @@
 
 #include <algorithm>
 
+#include "console/key_codes.h"
+
 namespace nthroots {
 namespace {
 
 constexpr std::size_t kMaxLine = 254;
-
-// ReadKey's codes that edit instead of being typed.
-constexpr std::uint8_t kExtended = 0;
-constexpr std::uint8_t kBackspace = 8;
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kCtrlS = 19;
-constexpr std::uint8_t kCtrlY = 25;
-constexpr std::uint8_t kCtrlZ = 26;
-constexpr std::uint8_t kEsc = 27;
-
-// Extended codes the editor knows.
-constexpr std::uint8_t kHome = 71;
-constexpr std::uint8_t kLeft = 75;
-constexpr std::uint8_t kRight = 77;
-constexpr std::uint8_t kEnd = 79;
-constexpr std::uint8_t kKeypadSlash = 53;
 
 }  // namespace
 
@@ -49,41 +35,41 @@ std::optional<std::string> LineEditor::Feed(std::uint8_t code, std::string& echo
   if (extended_next_) {
     extended_next_ = false;
     switch (code) {
-      case kLeft: Left(echo); break;
-      case kHome: while (position_ > 0) Left(echo); break;
-      case kRight: Right(echo); break;
-      case kEnd: while (position_ < end_) Right(echo); break;
-      case kKeypadSlash: Type('/', echo); break;
+      case extended::kLeft: Left(echo); break;
+      case extended::kHome: while (position_ > 0) Left(echo); break;
+      case extended::kRight: Right(echo); break;
+      case extended::kEnd: while (position_ < end_) Right(echo); break;
+      case extended::kKeypadSlash: Type('/', echo); break;
       default: break;
     }
     return std::nullopt;
   }
   switch (code) {
-    case kExtended:
+    case extended::kPrefix:
       extended_next_ = true;
       break;
-    case kEnter: {
+    case control::kEnter: {
       echo += "\r\n";
-      buffer_[end_] = 13;
-      buffer_[end_ + 1] = 10;
+      buffer_[end_] = control::kEnter;
+      buffer_[end_ + 1] = control::kLineFeed;
       // Text typed behind a line end of its own (Ctrl+Enter) waits for the next line.
       stored_.assign(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(end_ + 2));
       position_ = 0;
       end_ = 0;
       return TakeStoredLine();
     }
-    case kBackspace:
-    case kCtrlS:
+    case control::kBackspace:
+    case control::kCtrlS:
       Backspace(echo);
       break;
-    case kEsc:
-    case kCtrlY:
+    case control::kEsc:
+    case control::kCtrlY:
       echo.append(buffer_.begin() + static_cast<std::ptrdiff_t>(position_),
                   buffer_.begin() + static_cast<std::ptrdiff_t>(end_));
       position_ = end_;
       while (end_ > 0) Backspace(echo);
       break;
-    case kCtrlZ:
+    case control::kCtrlZ:
       break;
     default:
       Type(code, echo);

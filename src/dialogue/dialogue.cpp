@@ -3,6 +3,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/key_codes.h"
 #include "dialogue/calculation.h"
 
 namespace nthroots {
@@ -10,7 +11,6 @@ namespace {
 
 constexpr std::uint8_t kYellow = 14;
 constexpr std::uint8_t kLightGrey = 7;
-constexpr std::uint8_t kEsc = 27;
 
 /// Asks a form question until the answer is one digit from first to last;
 /// an empty answer counts as the first.
@@ -67,7 +67,7 @@ Command CommandOfKey(std::uint8_t key) {
   switch (key) {
     case 'R': case 'S': case 'r': case 's': return Command::kNewSettings;
     case 'C': case 'F': case 'c': case 'f': return Command::kNewForms;
-    case kEsc: return Command::kEnd;
+    case control::kEsc: return Command::kEnd;
     default: return Command::kNewCalculation;
   }
 }
