@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/key_codes.h"
 #include "console/key_reader.h"
 
 namespace nthroots {
@@ -215,6 +216,39 @@ TEST(LegacyKeys, Rxvt) {
       {"Alt+Delete", "\x1b\x1b[3~", {0, 163}},
       {"Alt+keypad 6, 5 (top-row codes)", "\x1b" "6\x1b" "5", {0, 125, 0, 124}},
   });
+}
+
+TEST(LegacyKeys, EveryTildeNumber) {
+  // CSI n ~ of the xterm family, tmux, rxvt and the Linux console; every
+  // other number (paste markers among them) is no key.
+  struct Case {
+    int number;
+    const char* key;
+    Ints codes;
+  };
+  const Case keys[] = {
+      {1, "Home (tmux, Linux)", {0, 71}},  {2, "Insert", {0, 82}},        {3, "Delete", {0, 83}},
+      {4, "End (tmux, Linux)", {0, 79}},   {5, "PgUp", {0, 73}},          {6, "PgDn", {0, 81}},
+      {7, "Home (rxvt)", {0, 71}},         {8, "End (rxvt)", {0, 79}},    {11, "F1 (rxvt)", {0, 59}},
+      {12, "F2 (rxvt)", {0, 60}},          {13, "F3 (rxvt)", {0, 61}},    {14, "F4 (rxvt)", {0, 62}},
+      {15, "F5", {0, 63}},                 {17, "F6", {0, 64}},           {18, "F7", {0, 65}},
+      {19, "F8", {0, 66}},                 {20, "F9", {0, 67}},           {21, "F10", {0, 68}},
+      {23, "F11", {0, 133}},               {24, "F12", {0, 134}},         {25, "Shift+F3 (rxvt)", {0, 86}},
+      {26, "Shift+F4 (rxvt)", {0, 87}},    {28, "Shift+F5 (rxvt)", {0, 88}}, {29, "Shift+F6 (rxvt)", {0, 89}},
+      {31, "Shift+F7 (rxvt)", {0, 90}},    {32, "Shift+F8 (rxvt)", {0, 91}}, {33, "Shift+F9 (rxvt)", {0, 92}},
+      {34, "Shift+F10 (rxvt)", {0, 93}},
+  };
+  for (int number = 0; number <= 300; ++number) {
+    Ints want;
+    std::string key = "no key";
+    for (const Case& c : keys) {
+      if (c.number == number) {
+        want = c.codes;
+        key = c.key;
+      }
+    }
+    EXPECT_EQ(Codes({"\x1b[" + std::to_string(number) + "~"}), want) << number << " " << key;
+  }
 }
 
 TEST(LegacyKeys, LinuxConsole) {
@@ -435,10 +469,10 @@ TEST(StreamKeys, EveryByteIsAKey) {
 // Left (or right) Alt held, the keypad digits typed, Alt released, as kitty
 // 0.26.5 reports it with flags 27 and Num Lock on.
 std::string KittyAltKeypad(std::initializer_list<int> digits, bool right = false) {
-  const std::string alt = right ? "57449" : "57443";
+  const std::string alt = std::to_string(right ? protocol::kRightAlt : protocol::kLeftAlt);
   std::string s = "\x1b[" + alt + ";129u";
   for (int d : digits) {
-    const std::string key = std::to_string(57399 + d);
+    const std::string key = std::to_string(protocol::kKeypad0 + static_cast<std::uint32_t>(d));
     s += "\x1b[" + key + ";131u\x1b[" + key + ";131:3u";
   }
   return s + "\x1b[" + alt + ";131:3u";
@@ -503,6 +537,56 @@ TEST(KeyboardProtocol, RecordedKeys) {
       {"a control code is none", "\x1b[1u", {}},
       {"empty code", "\x1b[;5u", {}},
   });
+}
+
+TEST(KeyboardProtocol, EveryKeypadNumber) {
+  // The keypad's own keys (kitty's KP_0 ... KP_BEGIN), pressed with nothing
+  // held, with Num Lock on, and with Ctrl: the codes ReadKey returns.
+  struct Case {
+    int number;
+    const char* key;
+    Ints plain;
+    Ints num_lock;
+    Ints ctrl;
+  };
+  const Case cases[] = {
+      {57399, "keypad 0", {0, 82}, {48}, {0, 146}},
+      {57400, "keypad 1", {0, 79}, {49}, {0, 117}},
+      {57401, "keypad 2", {0, 80}, {50}, {0, 145}},
+      {57402, "keypad 3", {0, 81}, {51}, {0, 118}},
+      {57403, "keypad 4", {0, 75}, {52}, {0, 115}},
+      {57404, "keypad 5", {0, 76}, {53}, {0, 143}},
+      {57405, "keypad 6", {0, 77}, {54}, {0, 116}},
+      {57406, "keypad 7", {0, 71}, {55}, {0, 119}},
+      {57407, "keypad 8", {0, 72}, {56}, {0, 141}},
+      {57408, "keypad 9", {0, 73}, {57}, {0, 132}},
+      {57409, "keypad .", {0, 83}, {46}, {0, 147}},
+      {57410, "keypad /", {0, 53}, {0, 53}, {0, 149}},
+      {57411, "keypad *", {42}, {42}, {0, 150}},
+      {57412, "keypad -", {45}, {45}, {0, 142}},
+      {57413, "keypad +", {43}, {43}, {0, 78}},
+      {57414, "keypad Enter", {13}, {13}, {10}},
+      {57415, "keypad =", {61}, {61}, {61}},
+      {57416, "keypad separator", {44}, {44}, {44}},
+      {57417, "keypad Left", {0, 75}, {0, 75}, {0, 115}},
+      {57418, "keypad Right", {0, 77}, {0, 77}, {0, 116}},
+      {57419, "keypad Up", {0, 72}, {0, 72}, {0, 141}},
+      {57420, "keypad Down", {0, 80}, {0, 80}, {0, 145}},
+      {57421, "keypad PgUp", {0, 73}, {0, 73}, {0, 132}},
+      {57422, "keypad PgDn", {0, 81}, {0, 81}, {0, 118}},
+      {57423, "keypad Home", {0, 71}, {0, 71}, {0, 119}},
+      {57424, "keypad End", {0, 79}, {0, 79}, {0, 117}},
+      {57425, "keypad Insert", {0, 82}, {0, 82}, {0, 146}},
+      {57426, "keypad Delete", {0, 83}, {0, 83}, {0, 147}},
+      {57427, "keypad 5 (begin)", {0, 76}, {0, 76}, {0, 143}},
+  };
+  for (const Case& c : cases) {
+    const std::string code = "\x1b[" + std::to_string(c.number);
+    EXPECT_EQ(Codes({code + "u"}), c.plain) << c.key;
+    EXPECT_EQ(Codes({code + ";129u"}), c.num_lock) << c.key << " with Num Lock";
+    EXPECT_EQ(Codes({code + ";5u"}), c.ctrl) << c.key << " with Ctrl";
+    EXPECT_EQ(Codes({code + ";133u"}), c.ctrl) << c.key << " with Ctrl and Num Lock";
+  }
 }
 
 TEST(KeyboardProtocol, ModifierKeysAndAltSides) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "console/key_codes.h"
+
 namespace nthroots {
 namespace {
 
@@ -87,6 +89,108 @@ TEST(ExtendedCodeOf, OtherKeysGiveTheirScanCode) {
                {14, kAlt, 14, false}, {93, kNone, 93, false}, {0, kAlt, 0, false}, {255, kShift, 255, false}});
 }
 
+// ReadKey's table as its documentation writes it: a range of scan codes and,
+// for none, Shift, Ctrl and Alt held, the entry's text. Read by the small
+// interpreter below, so that every cell is checked against these words and
+// not against a second copy of the numbers.
+struct DocumentedRow {
+  int first;
+  int last;
+  const char* none;
+  const char* shift;
+  const char* ctrl;
+  const char* alt;
+};
+
+const DocumentedRow kDocumentedTable[] = {
+    {2, 13, "scan", "scan", "scan", "scan + 118"},
+    {15, 15, "15", "15", "148", "15"},
+    {28, 28, "13 as a character", "13 as a character", "10 as a character", "166"},
+    {53, 53, "53", "53", "149", "164"},
+    {55, 55, "55", "55", "150", "55"},
+    {59, 68, "scan", "scan + 25", "scan + 35", "scan + 45"},
+    {71, 83, "scan", "scan", "Ctrl table", "scan + 80 for 71-73, 75, 77, 79-83; scan for 74, 76, 78"},
+    {87, 88, "133, 134", "135, 136", "137, 138", "139, 140"},
+};
+
+// "Ctrl table for scan codes 71 to 83 in order".
+const int kDocumentedCtrlTable[] = {119, 141, 132, 142, 115, 143, 116, 78, 117, 145, 118, 146, 147};
+
+std::vector<std::string> Split(const std::string& text, const std::string& by) {
+  std::vector<std::string> parts;
+  std::size_t from = 0;
+  for (std::size_t at = text.find(by); at != std::string::npos; at = text.find(by, from)) {
+    parts.push_back(text.substr(from, at - from));
+    from = at + by.size();
+  }
+  parts.push_back(text.substr(from));
+  return parts;
+}
+
+// Whether a list such as "71-73, 75, 77" holds the scan code.
+bool ListHolds(const std::string& list, int scan) {
+  for (const std::string& item : Split(list, ", ")) {
+    const std::vector<std::string> ends = Split(item, "-");
+    if (scan >= std::stoi(ends.front()) && scan <= std::stoi(ends.back())) return true;
+  }
+  return false;
+}
+
+// One cell's text for one scan code of its row.
+ExtendedCode Interpret(const std::string& text, int scan, const DocumentedRow& row) {
+  const auto code = [](int value) { return ExtendedCode{static_cast<std::uint8_t>(value), false}; };
+  if (text.find(" for ") != std::string::npos) {  // "A for list; B for list"
+    for (const std::string& clause : Split(text, "; ")) {
+      const std::vector<std::string> parts = Split(clause, " for ");
+      if (ListHolds(parts.at(1), scan)) return Interpret(parts.at(0), scan, row);
+    }
+    ADD_FAILURE() << "no clause of \"" << text << "\" holds " << scan;
+    return code(0);
+  }
+  if (text == "scan") return code(scan);
+  if (text == "Ctrl table") return code(kDocumentedCtrlTable[scan - 71]);
+  const std::string plus = "scan + ";
+  if (text.rfind(plus, 0) == 0) return code(scan + std::stoi(text.substr(plus.size())));
+  const std::string character = " as a character";
+  if (text.size() > character.size() && text.substr(text.size() - character.size()) == character) {
+    return ExtendedCode{static_cast<std::uint8_t>(std::stoi(text)), true};
+  }
+  const std::vector<std::string> per_key = Split(text, ", ");  // one entry per scan code of the row
+  if (per_key.size() > 1) return code(std::stoi(per_key.at(static_cast<std::size_t>(scan - row.first))));
+  return code(std::stoi(text));
+}
+
+TEST(ExtendedCodeOf, EveryCellAgreesWithTheDocumentedTable) {
+  for (int scan = 0; scan <= 255; ++scan) {
+    const DocumentedRow* row = nullptr;
+    for (const DocumentedRow& r : kDocumentedTable) {
+      if (scan >= r.first && scan <= r.last) row = &r;
+    }
+    for (unsigned held = 0; held < 8; ++held) {
+      // The first that applies of Alt, Ctrl, Shift, none; any other scan code gives itself.
+      ExtendedCode want{static_cast<std::uint8_t>(scan), false};
+      if (row != nullptr) {
+        const char* cell = (held & kAlt) ? row->alt : (held & kCtrl) ? row->ctrl : (held & kShift) ? row->shift : row->none;
+        want = Interpret(cell, scan, *row);
+      }
+      const CodeCase c{scan, held, want.code, want.as_character};
+      ExpectCodes({c});
+    }
+  }
+}
+
+TEST(ExtendedCodeOf, TheInterpreterReadsTheDocumentedExamples) {
+  // Guards the test above: a misreading interpreter would check nothing.
+  ExpectCodes({{59, kShift, 84, false}, {82, kNone, 82, false}, {83, kNone, 83, false}, {75, kCtrl, 115, false},
+               {67, kNone, 67, false}, {53, kNone, 53, false}, {2, kAlt, 120, false}, {28, kNone, 13, true},
+               {28, kCtrl, 10, true}, {83, kAlt, 163, false}, {74, kAlt, 74, false}, {78, kAlt, 78, false},
+               {30, kAlt, 30, false}});
+  const DocumentedRow& navigation = kDocumentedTable[6];
+  EXPECT_EQ(Interpret(navigation.alt, 73, navigation).code, 153);
+  EXPECT_EQ(Interpret(navigation.alt, 76, navigation).code, 76);
+  EXPECT_EQ(Interpret(kDocumentedTable[7].ctrl, 88, kDocumentedTable[7]).code, 138);
+}
+
 // ---- ReadKey's steps, over key events ----
 
 KeyEvent Press(int scan, int ch = 0) {
@@ -124,8 +228,8 @@ KeyEvent Repeat(KeyEvent e) {
   return e;
 }
 
-const KeyEvent kLeftAltKey = Press(56);
-const KeyEvent kRightAltKey = Enhanced(Press(56));
+const KeyEvent kLeftAltKey = Press(scan::kAlt);
+const KeyEvent kRightAltKey = Enhanced(Press(scan::kAlt));
 
 // Every code ReadKey would return for these events, in order.
 std::vector<int> Codes(const std::vector<KeyEvent>& events) {
@@ -179,10 +283,11 @@ TEST(KeyReader, CharactersAndExtendedKeys) {
 }
 
 TEST(KeyReader, ModifierAndLockKeysYieldNothing) {
-  for (int scan : {29, 42, 54, 56, 58, 69, 70}) {
-    EXPECT_EQ(Codes({Press(scan)}), Codes_{}) << scan;
-    EXPECT_EQ(Codes({Enhanced(Press(scan))}), Codes_{}) << scan;
-    EXPECT_EQ(Codes({Release(Press(scan))}), Codes_{}) << scan;
+  for (int code : {scan::kCtrl, scan::kLeftShift, scan::kRightShift, scan::kAlt, scan::kCapsLock, scan::kNumLock,
+                   scan::kScrollLock}) {
+    EXPECT_EQ(Codes({Press(code)}), Codes_{}) << code;
+    EXPECT_EQ(Codes({Enhanced(Press(code))}), Codes_{}) << code;
+    EXPECT_EQ(Codes({Release(Press(code))}), Codes_{}) << code;
   }
 }
 
