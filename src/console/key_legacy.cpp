@@ -18,6 +18,9 @@ Parsed More() { return {Step::kMore, 0, {}}; }
 // A byte that ends an SS3 sequence or the Linux console's CSI [ x.
 constexpr bool IsFinalByte(std::uint8_t b) { return b >= 0x40 && b <= 0x7E; }
 
+// xterm's modifyOtherKeys reports a key as CSI 27 ; mods ; code ~.
+constexpr std::uint32_t kModifyOtherKeys = 27;
+
 // At most this many modifier digits stand between SS3 and its final byte.
 constexpr std::size_t kMaxSs3Digits = 3;
 
@@ -274,9 +277,6 @@ class TerminalParser {
     e.type = EventTypeOf(params.Get(1, 1, protocol::kPress));
     return Event(length, e);
   }
-
-  // xterm's modifyOtherKeys: CSI 27 ; mods ; code ~.
-  static constexpr std::uint32_t kModifyOtherKeys = 27;
 
   // A key in the keyboard protocol's terms; one that is none of ours is dropped.
   Parsed Reported(std::size_t length, const ProtocolKey& key) const {
