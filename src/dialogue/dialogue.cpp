@@ -90,7 +90,7 @@ void RunDialogue(Console& console, DialogueState& state) {
     console.WriteLine("Hit S or R to restart with new settings, C or F to change the complex numbers format,");
     console.Write("ESC to terminate the program, any other key for new calculation with actual settings... ");
     state.Key = console.ReadKey();
-    if (state.Key == 0) state.Key = console.ReadKey();  // the extended code
+    if (state.Key == extended::kPrefix) state.Key = console.ReadKey();  // the extended code
 
     switch (CommandOfKey(state.Key)) {
       case Command::kNewSettings:
