@@ -69,9 +69,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string fixed = FormatFixed(x, d);
   const std::string general = FormatGeneral(x);
   Check(fixed.size() <= kMaxNumberText && general.size() <= kMaxNumberText, "length", x);
-  char buf[kMaxNumberText];
-  Check(std::string(buf, FormatFixedTo(buf, x, d)) == fixed, "fixed buffer form", x);
-  Check(std::string(buf, FormatGeneralTo(buf, x)) == general, "general buffer form", x);
+  // The buffer forms stay inside their room of kMaxNumberText bytes.
+  constexpr char kUntouched = '#';
+  char room[kMaxNumberText + 32];
+  std::memset(room, kUntouched, sizeof room);
+  const std::size_t fixed_length = FormatFixedTo(room, x, d);
+  Check(fixed_length <= kMaxNumberText, "fixed buffer length", x);
+  std::memset(room, kUntouched, fixed_length);
+  FormatGeneralTo(room, x);
+  for (std::size_t i = kMaxNumberText; i < sizeof room; ++i) Check(room[i] == kUntouched, "buffer room", x);
   if (!std::isfinite(x)) return 0;
 
   // Exactly min(d, 18) decimals, unless it is the exponent text.

@@ -8,12 +8,11 @@
 #include "text/locale_separators.h"
 #include "text/number_format.h"
 #include "text/number_parse.h"
+#include "text/powers_of_ten.h"
 
 namespace nthroots {
 
 namespace {
-
-std::size_t GeneralFromDigits(char* out, std::uint64_t m, int digits, bool negative);
 
 // The whole text is composed on the stack and appended once: the listing
 // builds one of these per root.
@@ -28,9 +27,7 @@ class LineBuffer {
     length_ += text.size();
   }
   void PutGeneral(double x) { length_ += FormatGeneralTo(data_ + length_, x); }
-  void PutGeneralDigits(std::uint64_t m, int digits, bool negative) {
-    length_ += GeneralFromDigits(data_ + length_, m, digits, negative);
-  }
+  void PutGeneral(const ScaledDecimal& v) { length_ += FormatGeneralTo(data_ + length_, v); }
   std::string_view Text() const { return {data_, length_}; }
 
  private:
@@ -38,8 +35,7 @@ class LineBuffer {
   std::size_t length_ = 0;
 };
 
-constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
-constexpr std::uint64_t kFifteenDigits = 1000000000000000u;  // 10^15
+constexpr std::uint64_t kFifteenDigits = kPow10[15];
 
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -56,7 +52,7 @@ struct Component {
     fixed_length = FormatFixedTo(fixed, x, digits);
     simple = ReadDigits();
     if (simple) {
-      value = static_cast<double>(m) / kPowersOfTen[digits];
+      value = static_cast<double>(m) / kPow10.as_double[digits];
       if (negative) value = -value;
     } else {
       value = ParseReal(std::string_view(fixed, fixed_length)).value();
@@ -75,9 +71,10 @@ struct Component {
 
  private:
   bool ReadDigits() {
-    if (digits < 0 || digits > 18) return false;
-    const char separator = LocaleDecimalSeparator();
-    const char thousands = LocaleThousandsSeparator();
+    if (digits < 0 || digits > kMaxFixedDecimals) return false;
+    const Separators separators = LocaleSeparators();
+    const char separator = separators.decimal;
+    const char thousands = separators.thousands;
     // Separators that could be mistaken for the text's own characters make
     // the reading back depend on the separator rules: leave it to them.
     if (IsDigit(separator) || separator == '-' ||
@@ -106,51 +103,6 @@ struct Component {
   }
 };
 
-// The general text of a simple component, from its digits: the same text
-// FormatGeneral gives for its value.
-std::size_t GeneralFromDigits(char* out, std::uint64_t m, int digits, bool negative) {
-  char* o = out;
-  if (m == 0) {
-    *o = '0';
-    return 1;
-  }
-  if (negative) *o++ = '-';
-  char text[20];
-  int n = 0;
-  for (std::uint64_t v = m; v != 0; v /= 10) text[19 - n++] = static_cast<char>('0' + v % 10);
-  const char* d = text + 20 - n;
-  int last = n;  // digits up to the last nonzero one
-  while (last > 1 && d[last - 1] == '0') --last;
-  const char separator = LocaleDecimalSeparator();
-  const int power = n - 1 - digits;  // of the first digit
-  if (power >= -5) {
-    if (power >= 0) {
-      for (int i = 0; i <= power; ++i) *o++ = d[i];
-      if (last > power + 1) {
-        *o++ = separator;
-        for (int i = power + 1; i < last; ++i) *o++ = d[i];
-      }
-    } else {
-      *o++ = '0';
-      *o++ = separator;
-      for (int i = 0; i < -power - 1; ++i) *o++ = '0';
-      for (int i = 0; i < last; ++i) *o++ = d[i];
-    }
-  } else {
-    *o++ = d[0];
-    if (last > 1) {
-      *o++ = separator;
-      for (int i = 1; i < last; ++i) *o++ = d[i];
-    }
-    *o++ = 'E';
-    *o++ = '-';
-    const int magnitude = -power;
-    if (magnitude >= 10) *o++ = static_cast<char>('0' + magnitude / 10);
-    *o++ = static_cast<char>('0' + magnitude % 10);
-  }
-  return static_cast<std::size_t>(o - out);
-}
-
 enum class Sign { kAsShown, kNegated, kMagnitude };
 
 void PutGeneral(LineBuffer& line, const Component& c, Sign sign = Sign::kAsShown) {
@@ -160,7 +112,7 @@ void PutGeneral(LineBuffer& line, const Component& c, Sign sign = Sign::kAsShown
     return;
   }
   const bool negative = sign == Sign::kAsShown ? c.negative : sign == Sign::kNegated ? !c.negative : false;
-  line.PutGeneralDigits(c.m, c.digits, negative);
+  line.PutGeneral(ScaledDecimal{c.m, c.digits, negative});
 }
 
 // The simplified algebraic notation: zero parts and unit imaginary parts

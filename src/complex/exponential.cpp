@@ -3,14 +3,11 @@
 #include <cmath>
 #include <limits>
 
+#include "complex/angles.h"
+
 namespace nthroots {
 
 namespace {
-
-constexpr double kPi = 3.141592653589793;
-constexpr double kHalfPi = 1.5707963267948966;
-constexpr double kThreeHalfPi = 4.71238898038469;
-constexpr double kTwoPi = 6.283185307179586;
 
 // Each product and sum is its own statement so that no compiler may fuse
 // them into one rounding (a*b + c as FMA): the digits depend on every step.

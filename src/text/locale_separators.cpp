@@ -79,6 +79,7 @@ void LoadLocaleSeparators() {
   std::setlocale(LC_NUMERIC, "C");
 }
 
+Separators LocaleSeparators() { return g_separators; }
 char LocaleDecimalSeparator() { return g_separators.decimal; }
 char LocaleThousandsSeparator() { return g_separators.thousands; }
 

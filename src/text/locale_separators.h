@@ -19,6 +19,9 @@ void LoadLocaleSeparators();
 /// ASCII, as localeconv() gives them; nullptr = locale not loaded) to bytes.
 Separators SeparatorsFromLocaleTexts(const char* decimal_point, const char* thousands_sep);
 
+/// Both separators at once: what the number texts read at every call.
+Separators LocaleSeparators();
+
 char LocaleDecimalSeparator();
 char LocaleThousandsSeparator();
 

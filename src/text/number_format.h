@@ -12,6 +12,9 @@ namespace nthroots {
 /// Longest text any of the formats below can produce (255 characters).
 inline constexpr std::size_t kMaxNumberText = 255;
 
+/// More decimals than this act as this many.
+inline constexpr int kMaxFixedDecimals = 18;
+
 /// Fixed-point text with exactly d decimals (d above 18 acts as 18), rounded
 /// half-up on the value's 17-significant-digit form; a text over 255
 /// characters becomes the two-digit exponent text ("1.2E+249").
@@ -29,6 +32,18 @@ std::string FormatInteger(std::int64_t i);
 /// returned length may be overwritten: they are scratch.
 std::size_t FormatFixedTo(char* out, double x, int d);
 std::size_t FormatGeneralTo(char* out, double x);
+
+/// A decimal value given by its digits: (negative ? -1 : 1) * scaled /
+/// 10^decimals, with scaled < 10^15 and decimals >= 0.
+struct ScaledDecimal {
+  std::uint64_t scaled = 0;
+  int decimals = 0;
+  bool negative = false;
+};
+
+/// FormatGeneral of the double nearest that value ("0" for zero, whatever
+/// the sign): with at most 15 digits, those digits are the text's.
+std::size_t FormatGeneralTo(char* out, const ScaledDecimal& v);
 
 namespace detail {
 

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <limits>
 
+#include "text/double_parts.h"
 #include "text/locale_separators.h"
+#include "text/powers_of_ten.h"
 
 namespace nthroots {
 namespace {
@@ -44,6 +46,10 @@ int DigitValue(char c) {
 // ---------------------------------------------------------------------------
 // Exact arithmetic for the hard cases: a fixed-size unsigned big integer.
 
+// 5^13, the largest power of five in 32 bits: powers of five go in steps of it.
+constexpr int kPow5StepExponent = 13;
+constexpr std::uint32_t kPow5Step = 1220703125;
+
 class BigUint {
  public:
   explicit BigUint(std::uint64_t v) {
@@ -63,8 +69,7 @@ class BigUint {
   }
 
   void MulPow5(int n) {
-    constexpr std::uint32_t kPow5_13 = 1220703125;  // 5^13, the largest in 32 bits
-    for (; n >= 13; n -= 13) MulSmall(kPow5_13);
+    for (; n >= kPow5StepExponent; n -= kPow5StepExponent) MulSmall(kPow5Step);
     std::uint32_t f = 1;
     for (; n > 0; --n) f *= 5;
     if (f != 1) MulSmall(f);
@@ -137,6 +142,8 @@ class BigUint {
 // Powers of five as 128-bit significands: 5^q is T * 2^b with T in
 // [2^127, 2^128) rounded down (exact for 0 <= q <= 55).
 
+constexpr int kMaxExactPowerEntry = 55;  // 5^55 < 2^128
+
 constexpr int kMinPow = -342;
 constexpr int kMaxPow = 308;
 
@@ -163,7 +170,7 @@ struct PowerTable {
       BigUint v(1);
       v.ShiftLeft(k);
       int n = -q;
-      for (; n >= 13; n -= 13) v.DivSmall(1220703125);
+      for (; n >= kPow5StepExponent; n -= kPow5StepExponent) v.DivSmall(kPow5Step);
       std::uint32_t f = 1;
       for (; n > 0; --n) f *= 5;
       if (f != 1) v.DivSmall(f);
@@ -181,35 +188,47 @@ const PowerEntry& PowerOfFive(int q) {
   return table.entry[q - kMinPow];
 }
 
-constexpr double kExactPow10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 double FromBits(std::uint64_t bits) { return std::bit_cast<double>(bits); }
 
+constexpr std::uint64_t kMaxExactInteger = std::uint64_t{1} << 53;  // every integer up to it is a double
+
+// w and 10^|q| both exact doubles: one multiplication or division rounds
+// their exact quotient or product once, which is the answer.
+inline bool ScalesInOneRounding(std::uint64_t w, int q) {
+  return w <= kMaxExactInteger && q >= -kMaxExactPow10Double && q <= kMaxExactPow10Double;
+}
+
+inline double ScaleOnce(std::uint64_t w, int q) {
+  const double s = static_cast<double>(w);
+  return q >= 0 ? s * kPow10.as_double[q] : s / kPow10.as_double[-q];
+}
+
 // 5^0..5^27: the powers of five below 2^63.
+constexpr int kMaxPow5Int = 27;
 struct Pow5IntTable {
-  std::uint64_t value[28];
+  std::uint64_t value[kMaxPow5Int + 1];
   constexpr std::uint64_t operator[](int i) const { return value[i]; }
 };
 constexpr Pow5IntTable MakePow5Int() {
   Pow5IntTable t{};
   std::uint64_t v = 1;
-  for (int i = 0; i < 28; ++i, v *= 5) t.value[i] = v;
+  for (int i = 0; i <= kMaxPow5Int; ++i, v *= 5) t.value[i] = v;
   return t;
+}
+
+// 2^p for a p whose power is a normal double.
+inline double PowerOfTwo(int p) {
+  return FromBits(static_cast<std::uint64_t>(p + kExponentBias - kSignificandBits) << kSignificandBits);
 }
 constexpr Pow5IntTable kPow5Int = MakePow5Int();
 
 // Whether w * 10^q rounds to a double above c (c finite, not negative): it
 // lies above the midpoint of c and its successor, or on it with c odd.
 bool RoundsAbove(std::uint64_t w, int q, double c) {
-  const std::uint64_t bits = std::bit_cast<std::uint64_t>(c);
-  const int biased = static_cast<int>(bits >> 52);
-  std::uint64_t mc = bits & ((std::uint64_t{1} << 52) - 1);
-  int ec = -1074;
-  if (biased != 0) {
-    mc |= std::uint64_t{1} << 52;
-    ec = biased - 1075;
-  }
+  const DoubleParts parts = TakeApart(c);
+  const std::uint64_t mc = parts.significand;
+  const int ec = parts.exponent;
   // w * 5^q * 2^q against (2 mc + 1) * 2^(ec - 1).
   BigUint lhs(w);
   BigUint rhs(2 * mc + 1);
@@ -260,10 +279,7 @@ double ExactNearest(std::uint64_t w, int q, double guess) {
     w /= 10;
     ++q;
   }
-  if (w <= (std::uint64_t{1} << 53) && q >= -22 && q <= 22) {
-    const double s = static_cast<double>(w);
-    return q >= 0 ? s * kExactPow10[q] : s / kExactPow10[-q];
-  }
+  if (ScalesInOneRounding(w, q)) return ScaleOnce(w, q);
   // w < 2^64: below 1.9e-326 it is zero, above 1e310 infinity.
   if (q < kMinPow - 4) return 0.0;
   if (q > kMaxPow + 2) return std::numeric_limits<double>::infinity();
@@ -285,17 +301,15 @@ double ExactNearest(std::uint64_t w, int q, double guess) {
   const std::uint64_t low_mask = (std::uint64_t{1} << shift) - 1;
   const std::uint64_t low = h & low_mask;
   int e2 = shift + 128 + t.b + q - l;  // the value is about m54 * 2^e2
-  const bool exact = q >= 0 && q <= 55;
+  const bool exact = q >= 0 && q <= kMaxExactPowerEntry;
   if ((!exact && ((low == low_mask && mword == ~std::uint64_t{0}) || (low == 0 && mword == 0))) ||
-      e2 + 1 < -1074) {
+      e2 + 1 < kSubnormalExponent) {
     // Too close to call from the product, or a subnormal result. Mostly a
     // binary fraction ("211876975591653.25"): w / 5^-q is then an integer u
     // and the value u * 2^q, one correctly rounded conversion of u.
-    if (q < 0 && q >= -27) {
+    if (q < 0 && q >= -kMaxPow5Int) {
       const std::uint64_t p5 = kPow5Int[-q];
-      if (w % p5 == 0) {
-        return static_cast<double>(w / p5) * FromBits(static_cast<std::uint64_t>(1023 + q) << 52);
-      }
+      if (w % p5 == 0) return static_cast<double>(w / p5) * PowerOfTwo(q);
     }
     return ExactNearest(w, q, std::ldexp(static_cast<double>(m54), e2));
   }
@@ -304,22 +318,20 @@ double ExactNearest(std::uint64_t w, int q, double guess) {
   std::uint64_t m53 = m54 >> 1;
   if ((m54 & 1) != 0 && (sticky || (m53 & 1) != 0)) ++m53;
   ++e2;
-  if (m53 == (std::uint64_t{1} << 53)) {
+  if (m53 == kMaxExactInteger) {
     m53 >>= 1;
     ++e2;
   }
-  const int biased = e2 + 1075;
-  if (biased >= 2047) return std::numeric_limits<double>::infinity();
-  return FromBits((static_cast<std::uint64_t>(biased) << 52) | (m53 & ((std::uint64_t{1} << 52) - 1)));
+  const int biased = e2 + kExponentBias;
+  if (biased >= kExponentMask) return std::numeric_limits<double>::infinity();
+  return FromBits((static_cast<std::uint64_t>(biased) << kSignificandBits) |
+                  (m53 & ((std::uint64_t{1} << kSignificandBits) - 1)));
 }
 
 // The double nearest w * 10^q (w > 0), ties to even. A product or quotient
 // of two exact doubles is rounded once: already the answer.
 inline double NearestDouble(std::uint64_t w, int q) {
-  if (w <= (std::uint64_t{1} << 53) && q >= -22 && q <= 22) {
-    const double s = static_cast<double>(w);
-    return q >= 0 ? s * kExactPow10[q] : s / kExactPow10[-q];
-  }
+  if (ScalesInOneRounding(w, q)) return ScaleOnce(w, q);
   return NearestDoubleWide(w, q);
 }
 
@@ -408,8 +420,6 @@ inline int LeadingDigits(std::uint64_t v) {
   return bad == 0 ? 8 : std::countr_zero(bad) / 8;
 }
 
-constexpr std::uint64_t kPow10Int[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-
 // Adds the digits at p to s, up to eight at a time, while s keeps at most 19
 // significant digits; with scale, each digit taken lowers it by one.
 inline void TakeDigits(const char*& p, const char* e, std::uint64_t& s, int& taken, int* scale) {
@@ -419,7 +429,7 @@ inline void TakeDigits(const char*& p, const char* e, std::uint64_t& s, int& tak
     if (c == 0 || taken + c > 19) return;
     // The c digits moved to the top, '0' characters below them.
     const std::uint64_t top = c == 8 ? block : (block << (64 - 8 * c)) | (0x3030303030303030ULL >> (8 * c));
-    s = s * kPow10Int[c] + EightDigitsValue(top);
+    s = s * kPow10[c] + EightDigitsValue(top);
     taken += c;  // the first digit here is never a leading zero
     if (scale != nullptr) *scale -= c;
     p += c;
@@ -443,67 +453,80 @@ inline std::uint64_t ByteEquals(std::uint64_t w, unsigned char c) {
   return ~((((x & kLow7) + kLow7) | x)) & kTops;
 }
 
+// The point marks (top bits) of a word whose bytes under `inside` must be
+// digits or ".", with at most one "."; false when they are not.
+inline bool DigitsAndOnePoint(std::uint64_t w, std::uint64_t inside, std::uint64_t& point) {
+  point = ByteEquals(w, '.') & inside;
+  return ((DigitBytes(w) | point) & inside) == inside && (point & (point - 1)) == 0;
+}
+
+// The word with its point byte taken out: the bytes after it move down one
+// place ((point >> 7) - 1 marks the bytes before it, or all of them when
+// there is none).
+inline std::uint64_t WithoutPoint(std::uint64_t w, std::uint64_t point) {
+  const std::uint64_t below = (point >> 7) - 1;
+  return (w & below) | ((w >> 8) & ~below);
+}
+
+// The first `count` bytes of w (0..8) moved to the top of the word, '0'
+// characters below them: the form EightDigitsValue reads. The shift of up
+// to 64 bits goes in two steps.
+inline std::uint64_t DigitsToTop(std::uint64_t w, int count) {
+  const int shift = 8 * (8 - count);
+  const std::uint64_t fill = ~((~std::uint64_t{0} << (shift / 2)) << (shift - shift / 2)) & Repeat('0');
+  return ((w << (shift / 2)) << (shift - shift / 2)) | fill;
+}
+
+// Byte index of the point mark, 7 when there is none.
+inline int PointIndex(std::uint64_t point) { return std::countr_zero(point | (std::uint64_t{1} << 63)) / 8; }
+
+constexpr int kShortTextMax = 16;  // two words
+
+// Up to eight characters, in one word.
+inline bool ParseOneWord(const char* p, const char* e, std::uint64_t& s, int& scale) {
+  const auto n = static_cast<int>(e - p);
+  const std::uint64_t w = LoadUpTo8(p, e);
+  const std::uint64_t inside = (n == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1) & kTops;
+  std::uint64_t point = 0;
+  if (!DigitsAndOnePoint(w, inside, point)) return false;
+  const int has_point = point != 0 ? 1 : 0;
+  scale = has_point != 0 ? -(n - PointIndex(point) - 1) : 0;
+  s = EightDigitsValue(DigitsToTop(WithoutPoint(w, point), n - has_point));
+  return true;
+}
+
+// Nine to sixteen characters as two parts, each with at most one point:
+// the first n - 8 characters (low bytes of the first word) and the last
+// eight (a whole word).
+inline bool ParseTwoWords(const char* p, const char* e, std::uint64_t& s, int& scale) {
+  const int a = static_cast<int>(e - p) - 8;  // 1..8
+  const std::uint64_t w0 = Load8(p);
+  const std::uint64_t w1 = Load8(e - 8);
+  std::uint64_t p0 = 0;
+  std::uint64_t p1 = 0;
+  if (!DigitsAndOnePoint(w0, (~std::uint64_t{0} >> (8 * (8 - a))) & kTops, p0) ||
+      !DigitsAndOnePoint(w1, kTops, p1) || (p0 != 0 && p1 != 0)) {
+    return false;
+  }
+  const int has0 = p0 != 0 ? 1 : 0;
+  const int has1 = p1 != 0 ? 1 : 0;
+  const std::uint64_t top0 = DigitsToTop(WithoutPoint(w0, p0), a - has0);
+  // The second word's seven digits after a point: one '0' below them.
+  const std::uint64_t top1 = (WithoutPoint(w1, p1) << (8 * has1)) | (std::uint64_t{'0'} * static_cast<unsigned>(has1));
+  s = std::uint64_t{EightDigitsValue(top0)} * kPow10[8 - has1] + EightDigitsValue(top1);
+  // The fraction: the characters after the point.
+  scale = has1 != 0 ? -(7 - PointIndex(p1)) : (has0 != 0 ? -(a - 1 - PointIndex(p0) + 8) : 0);
+  return true;
+}
+
 // A text of 1 to 16 characters that holds only digits and at most one ".",
 // read without a loop: S (at most 16 digits) and the power of ten that the
 // fraction digits give. False for every other text.
 inline bool ParseShort(const char* p, const char* e, std::uint64_t& s, int& scale) {
-  const auto n = static_cast<int>(e - p);
-  if (n <= 0 || n > 16) return false;
-  if (n <= 8) {
-    // The same in one word.
-    std::uint64_t v = LoadUpTo8(p, e);
-    const std::uint64_t inside = (n == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1) & kTops;
-    const std::uint64_t point = ByteEquals(v, '.') & inside;
-    if (((DigitBytes(v) | point) & inside) != inside || (point & (point - 1)) != 0) return false;
-    int m = n;
-    scale = 0;
-    if (point != 0) {
-      const int k = std::countr_zero(point) / 8;
-      const std::uint64_t below = (std::uint64_t{1} << (8 * k)) - 1;  // k < 8
-      v = (v & below) | ((v >> 8) & ~below);
-      m = n - 1;
-      scale = -(n - k - 1);
-    }
-    if (m == 0) {
-      s = 0;
-      return true;
-    }
-    const std::uint64_t aligned = m == 8 ? v : (v << (8 * (8 - m))) | (Repeat('0') >> (8 * m));
-    s = EightDigitsValue(aligned);
-    return true;
-  }
-  // Two parts, each with at most one point: the first n - 8 characters
-  // (low bytes of the first word) and the last eight (a whole word).
-  const std::uint64_t w0 = Load8(p);
-  const std::uint64_t w1 = Load8(e - 8);
-  const int a = n - 8;                                    // 1..8
-  const std::uint64_t inside = (~std::uint64_t{0} >> (8 * (8 - a))) & kTops;
-  const std::uint64_t p0 = ByteEquals(w0, '.') & inside;
-  const std::uint64_t p1 = ByteEquals(w1, '.');
-  if (((DigitBytes(w0) | p0) & inside) != inside || (DigitBytes(w1) | p1) != kTops) return false;
-  if (((p0 & (p0 - 1)) | (p1 & (p1 - 1))) != 0 || (p0 != 0 && p1 != 0)) return false;
-  // A point goes: the bytes after it move down one place ((pt >> 7) - 1
-  // marks the bytes before it, or all of them when there is none).
-  const std::uint64_t below0 = (p0 >> 7) - 1;
-  const std::uint64_t below1 = (p1 >> 7) - 1;
-  const std::uint64_t v0 = (w0 & below0) | ((w0 >> 8) & ~below0);
-  const std::uint64_t v1 = (w1 & below1) | ((w1 >> 8) & ~below1);
-  const int has0 = p0 != 0 ? 1 : 0;
-  const int has1 = p1 != 0 ? 1 : 0;
-  // Digits to the top of each word, '0' characters before them.
-  const int m0 = a - has0;                                // 0..8
-  const int sh0 = 8 * (8 - m0);                           // 0..64, shifted in two steps
-  const std::uint64_t fill0 = ~((~std::uint64_t{0} << (sh0 / 2)) << (sh0 - sh0 / 2)) & Repeat('0');
-  const std::uint64_t top0 = ((v0 << (sh0 / 2)) << (sh0 - sh0 / 2)) | fill0;
-  const std::uint64_t top1 = (v1 << (8 * has1)) | (static_cast<std::uint64_t>('0') * static_cast<unsigned>(has1));
-  s = static_cast<std::uint64_t>(EightDigitsValue(top0)) * (has1 != 0 ? 10000000 : 100000000) + EightDigitsValue(top1);
-  // The fraction: the characters after the point.
-  const int k0 = std::countr_zero(p0 | (std::uint64_t{1} << 63)) / 8;  // 7 when none
-  const int k1 = std::countr_zero(p1 | (std::uint64_t{1} << 63)) / 8;
-  scale = has1 != 0 ? -(7 - k1) : (has0 != 0 ? -(a - 1 - k0 + 8) : 0);
-  return true;
+  const auto n = e - p;
+  if (n <= 0 || n > kShortTextMax) return false;
+  return n <= 8 ? ParseOneWord(p, e, s, scale) : ParseTwoWords(p, e, s, scale);
 }
-
 
 // A thousands separator that no convertible text can hold after trimming
 // (not a blank or control character, not part of a number or of "Inf" and

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstring>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -209,14 +210,6 @@ TEST_F(NumberFormat, Integer) {
   for (const auto& c : cases) EXPECT_EQ(FormatInteger(c.i), c.text);
 }
 
-TEST_F(NumberFormat, BufferFormsMatchTheStrings) {
-  char buf[kMaxNumberText];
-  for (double x : {0.0, -1.5, 1e300, 123.456, 5e-324, 1e250}) {
-    for (int d : {0, 3, 7, 18}) EXPECT_EQ(std::string(buf, FormatFixedTo(buf, x, d)), FormatFixed(x, d));
-    EXPECT_EQ(std::string(buf, FormatGeneralTo(buf, x)), FormatGeneral(x));
-  }
-}
-
 // ---------------------------------------------------------------------------
 // An independent model of the rules on digit strings, worked on the double's
 // exact decimal expansion.
@@ -351,6 +344,75 @@ TEST_F(NumberFormat, ModelAgreesWithTheTables) {
   EXPECT_EQ(ModelFixed(-1e300, 0, '.', ','), "-1.0E+300");
   EXPECT_EQ(ModelGeneral(999999999999999.5, '.'), "1E15");
   EXPECT_EQ(ModelGeneral(5e-324, '.'), "4.94065645841247E-324");
+}
+
+// The buffer forms write their text at the start of the room they are given
+// and never past kMaxNumberText, also for the longest texts there are; the
+// text is the model's.
+TEST_F(NumberFormat, BufferFormsStayInsideTheirRoom) {
+  constexpr char kUntouched = '#';
+  const struct {
+    double x;
+    int d;
+  } cases[] = {{-2e250, 2},   {2e250, 3},    {-1.2345e246, 7}, {1.2345e246, 7}, {-1.2345e247, 7},
+               {2e254, 0},    {-9.96e300, 18}, {-5e-324, 18},  {-0.0, 18},      {-1.7976931348623157e308, 0},
+               {123.456, 18}, {-2.5e-6, 3},  {1e23, 0},        {-0.0005, 3},    {0.1, 25}};
+  for (const char sep : {'.', ','}) {
+    SetLocaleSeparators({sep, sep == '.' ? ',' : '.'});
+    for (const auto& c : cases) {
+      char room[kMaxNumberText + 64];
+      std::memset(room, kUntouched, sizeof room);
+      const std::size_t fixed = FormatFixedTo(room, c.x, c.d);
+      ASSERT_LE(fixed, kMaxNumberText) << c.x;
+      EXPECT_EQ(std::string(room, fixed), ModelFixed(c.x, c.d > 18 ? 18 : c.d, sep, sep == '.' ? ',' : '.')) << c.x;
+      EXPECT_EQ(std::string(room + kMaxNumberText, 64), std::string(64, kUntouched)) << c.x << " with " << c.d;
+      std::memset(room, kUntouched, sizeof room);
+      const std::size_t general = FormatGeneralTo(room, c.x);
+      ASSERT_LE(general, kMaxNumberText) << c.x;
+      EXPECT_EQ(std::string(room, general), ModelGeneral(c.x, sep)) << c.x;
+      EXPECT_EQ(std::string(room + kMaxNumberText, 64), std::string(64, kUntouched)) << c.x;
+    }
+  }
+}
+
+// The general text of a value given by its digits, scaled / 10^decimals:
+// the digits themselves with the separator put in, trailing zeros dropped,
+// exponent notation from 1E-6 down; and the same text as the double's.
+TEST_F(NumberFormat, GeneralOfScaledDecimal) {
+  const struct {
+    ScaledDecimal v;
+    const char* text;
+  } cases[] = {{{0, 3, false}, "0"},
+               {{0, 3, true}, "0"},
+               {{1000, 3, false}, "1"},
+               {{1000, 3, true}, "-1"},
+               {{1732, 3, false}, "1.732"},
+               {{2500, 3, true}, "-2.5"},
+               {{1, 5, false}, "0.00001"},
+               {{123, 7, false}, "0.0000123"},
+               {{1, 6, true}, "-1E-6"},
+               {{1, 7, false}, "1E-7"},
+               {{25, 7, true}, "-2.5E-6"},
+               {{120, 8, false}, "1.2E-6"},
+               {{999999999999999, 0, false}, "999999999999999"},
+               {{999999999999999, 7, false}, "99999999.9999999"},
+               {{100000000000000, 0, false}, "100000000000000"},
+               {{123456789012345, 15, true}, "-0.123456789012345"},
+               {{7, 0, false}, "7"}};
+  for (const char sep : {'.', ','}) {
+    SetLocaleSeparators({sep, sep == '.' ? ',' : '.'});
+    for (const auto& c : cases) {
+      char buf[kMaxNumberText];
+      const std::string text(buf, FormatGeneralTo(buf, c.v));
+      EXPECT_EQ(text, WithSeparator(c.text, sep)) << c.v.scaled << " / 10^" << c.v.decimals;
+      double power = 1;  // exact: 10^15 at most
+      for (int i = 0; i < c.v.decimals; ++i) power *= 10;
+      const double value = static_cast<double>(c.v.scaled) / power;
+      if (c.v.scaled != 0) {
+        EXPECT_EQ(text, FormatGeneral(c.v.negative ? -value : value)) << c.v.scaled;
+      }
+    }
+  }
 }
 
 // Doubles of every kind, weighted towards the hard ones.
