@@ -353,26 +353,20 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Eight characters at p as one little-endian word (byte 0 is p[0]).
-inline std::uint64_t Load8(const char* p) {
-  std::uint64_t v = 0;
+// sizeof(Word) characters at p as one little-endian word (byte 0 is p[0]).
+template <typename Word>
+inline Word LoadLittle(const char* p) {
+  Word v = 0;
   if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(&v, p, 8);
+    std::memcpy(&v, p, sizeof v);
   } else {
-    for (int i = 0; i < 8; ++i) v |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+    for (std::size_t i = 0; i < sizeof v; ++i) v |= static_cast<Word>(static_cast<unsigned char>(p[i])) << (8 * i);
   }
   return v;
 }
 
-inline std::uint64_t Load4(const char* p) {
-  std::uint32_t v = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(&v, p, 4);
-  } else {
-    for (int i = 0; i < 4; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(p[i])) << (8 * i);
-  }
-  return v;
-}
+inline std::uint64_t Load8(const char* p) { return LoadLittle<std::uint64_t>(p); }
+inline std::uint64_t Load4(const char* p) { return LoadLittle<std::uint32_t>(p); }
 
 // Up to eight characters from p as a word; places at or past e are zero
 // bytes. Reads nothing outside [p, e).
