@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -120,10 +121,13 @@ TEST(ChildProcess, EnvironmentIsCleanOrInheritedWithTheChanges) {
   ASSERT_EQ(setenv("CHILD_PROCESS_TEST_OWN", "mine", 1), 0);
   ChildOptions clean = Command({"/usr/bin/env"});
   clean.environment["CHILD_PROCESS_TEST_SET"] = "yes";
-  std::string expected = "CHILD_PROCESS_TEST_SET=yes\n";
+  // Sorted by name.
+  std::map<std::string, std::string> variables = {{"CHILD_PROCESS_TEST_SET", "yes"}};
   for (const char* name : {"ASAN_OPTIONS", "ASAN_SYMBOLIZER_PATH", "LSAN_OPTIONS", "UBSAN_OPTIONS"}) {
-    if (const char* value = std::getenv(name)) expected += std::string(name) + "=" + value + "\n";
+    if (const char* value = std::getenv(name)) variables[name] = value;
   }
+  std::string expected;
+  for (const auto& [name, value] : variables) expected += name + "=" + value + "\n";
   EXPECT_EQ(RunChild(clean, "").output, expected);
 
   ChildOptions inherited = Shell("echo \"${CHILD_PROCESS_TEST_OWN-unset} ${HOME-unset} ${CHILD_PROCESS_TEST_SET}\"");
