@@ -99,6 +99,16 @@ std::optional<ExitStatus> WaitChild(ChildProcess& child, Peer* peer) {
   return status;
 }
 
+// Answers the start-up query as a terminal without the keyboard protocol
+// does: the device attributes alone.
+::testing::AssertionResult AnswerStartUp(Peer& peer) {
+  if (!peer.WaitFor("\x1b[c")) {
+    return ::testing::AssertionFailure() << "no start-up query in " << ::testing::PrintToString(peer.seen);
+  }
+  peer.Type(kDa1);
+  return ::testing::AssertionSuccess();
+}
+
 ChildSetup OnPty(const Pty& pty) { return ChildSetup{pty.Slave(), pty.Slave(), pty.Slave(), "xterm", nullptr}; }
 
 // Blocks until the input ends or one byte arrives.
@@ -153,8 +163,7 @@ TEST(TerminalRawMode, FlagsWhileRunningAndExactSettingsAfterwards) {
     t.Write("READY", 5);
     return ReadOneKey(t);
   });
-  ASSERT_TRUE(peer.WaitFor("\x1b[c"));
-  peer.Type(kDa1);
+  ASSERT_TRUE(AnswerStartUp(peer));
   ASSERT_TRUE(peer.WaitFor("READY"));
   const termios raw = pty.Now();
   for (tcflag_t flag : {IXON, IXOFF, ICRNL, INLCR, IGNCR, ISTRIP, INPCK, BRKINT, PARMRK}) {
@@ -171,8 +180,7 @@ TEST(TerminalRawMode, FlagsWhileRunningAndExactSettingsAfterwards) {
   EXPECT_EQ(raw.c_cc[VSUSP], _POSIX_VDISABLE);
   EXPECT_EQ(raw.c_cc[VQUIT], before.c_cc[VQUIT]);
   peer.Type("q");
-  const std::optional<ExitStatus> status = WaitChild(child, &peer);
-  EXPECT_EQ(status, ExitStatus::Code(0));
+  EXPECT_EQ(WaitChild(child, &peer), ExitStatus::Code(0));
   EXPECT_EQ(TermiosDifference(before, pty.Now()), "");
   EXPECT_EQ(peer.seen, std::string(kStart) + "READY" + kEnd);
 }
@@ -195,12 +203,10 @@ TEST(TerminalRawMode, ControlKeysArriveAsBytes) {
     }
     return got == kKeys ? 0 : 1;
   });
-  ASSERT_TRUE(peer.WaitFor("\x1b[c"));
-  peer.Type(kDa1);
+  ASSERT_TRUE(AnswerStartUp(peer));
   ASSERT_TRUE(peer.WaitFor("READY"));
   peer.Type(kKeys);
-  const std::optional<ExitStatus> status = WaitChild(child, &peer);
-  EXPECT_EQ(status, ExitStatus::Code(0));
+  EXPECT_EQ(WaitChild(child, &peer), ExitStatus::Code(0));
   EXPECT_EQ(TermiosDifference(before, pty.Now()), "");
 }
 
@@ -239,8 +245,7 @@ TEST(TerminalRestore, EveryEndGivesTheTerminalBack) {
       if (c.inside) c.inside();
       return ReadOneKey(t) + 10;
     });
-    ASSERT_TRUE(peer.WaitFor("\x1b[c"));
-    peer.Type(kDa1);
+    ASSERT_TRUE(AnswerStartUp(peer));
     ASSERT_TRUE(peer.WaitFor("READY"));
     if (c.trigger == Trigger::kKill) child.Signal(c.signal);
     if (c.trigger == Trigger::kType) peer.Type("\x1c");
@@ -261,14 +266,12 @@ TEST(TerminalRestore, IgnoredSignalStaysIgnored) {
     t.Write("READY", 5);
     return ReadOneKey(t);
   });
-  ASSERT_TRUE(peer.WaitFor("\x1b[c"));
-  peer.Type(kDa1);
+  ASSERT_TRUE(AnswerStartUp(peer));
   ASSERT_TRUE(peer.WaitFor("READY"));
   child.Signal(SIGHUP);
   SleepMs(50);
   peer.Type("x");
-  const std::optional<ExitStatus> status = WaitChild(child, &peer);
-  EXPECT_EQ(status, ExitStatus::Code(0));
+  EXPECT_EQ(WaitChild(child, &peer), ExitStatus::Code(0));
 }
 
 TEST(TerminalKeyboardProtocol, AKeyReleaseReportedAfterThePopNeverReachesTheShell) {
@@ -288,8 +291,7 @@ TEST(TerminalKeyboardProtocol, AKeyReleaseReportedAfterThePopNeverReachesTheShel
   peer.Type("\x1b[27;1:3u");
   SleepMs(20);
   peer.Type("\x1b[?62;c");
-  const std::optional<ExitStatus> status = WaitChild(child, &peer);
-  EXPECT_EQ(status, ExitStatus::Code(0));
+  EXPECT_EQ(WaitChild(child, &peer), ExitStatus::Code(0));
   int queued = -1;
   ASSERT_EQ(ioctl(pty.Slave(), FIONREAD, &queued), 0);
   EXPECT_EQ(queued, 0) << "bytes left for the next program";
@@ -363,8 +365,7 @@ TEST(TerminalIo, ReadWaitsOutResizesAndTheNewSizeIsSeen) {
     if (size.columns != 100 || size.rows != 30) return 6;
     return 0;
   });
-  ASSERT_TRUE(peer.WaitFor("\x1b[c"));
-  peer.Type(kDa1);
+  ASSERT_TRUE(AnswerStartUp(peer));
   ASSERT_TRUE(peer.WaitFor("A"));
   for (int i = 0; i < 5; ++i) {
     SleepMs(20);
@@ -373,8 +374,7 @@ TEST(TerminalIo, ReadWaitsOutResizesAndTheNewSizeIsSeen) {
   pty.Resize(30, 100);
   SleepMs(20);
   peer.Type("z");
-  const std::optional<ExitStatus> status = WaitChild(child, &peer);
-  EXPECT_EQ(status, ExitStatus::Code(0));
+  EXPECT_EQ(WaitChild(child, &peer), ExitStatus::Code(0));
 }
 
 TEST(TerminalIo, ZeroSizeFallsBackTo80By24) {
@@ -387,10 +387,8 @@ TEST(TerminalIo, ZeroSizeFallsBackTo80By24) {
     const WindowSize size = t.Size();
     return size.columns == 80 && size.rows == 24 ? 0 : 1;
   });
-  ASSERT_TRUE(peer.WaitFor("\x1b[c"));
-  peer.Type(kDa1);
-  const std::optional<ExitStatus> status = WaitChild(child, &peer);
-  EXPECT_EQ(status, ExitStatus::Code(0));
+  ASSERT_TRUE(AnswerStartUp(peer));
+  EXPECT_EQ(WaitChild(child, &peer), ExitStatus::Code(0));
 }
 
 // The terminal reads slowly and is resized all the time, so the writer sees
@@ -413,8 +411,7 @@ TEST(TerminalIo, WriteLosesNoByteThroughShortAndInterruptedWrites) {
       const bool ok = t.Write("BEGIN", 5) && t.Write(kPayload.data(), kPayload.size()) && t.Write("END", 3);
       return ok ? 0 : 1;
     });
-    ASSERT_TRUE(peer.WaitFor("\x1b[c"));
-    peer.Type(kDa1);
+    ASSERT_TRUE(AnswerStartUp(peer));
     for (int i = 0; i < 20000; ++i) {
       char buffer[512];
       const ssize_t n = read(pty.Master(), buffer, sizeof buffer);
@@ -424,8 +421,7 @@ TEST(TerminalIo, WriteLosesNoByteThroughShortAndInterruptedWrites) {
       if (peer.seen.find("END", from) != std::string::npos) break;
       if (i % 8 == 0) pty.Resize(24, 80 + (i / 8) % 2);  // a new size each time: a SIGWINCH each time
     }
-    const std::optional<ExitStatus> status = WaitChild(child, &peer);
-    EXPECT_EQ(status, ExitStatus::Code(0));
+    EXPECT_EQ(WaitChild(child, &peer), ExitStatus::Code(0));
     const std::size_t begin = peer.seen.find("BEGIN");
     ASSERT_NE(begin, std::string::npos);
     EXPECT_TRUE(peer.seen.compare(begin + 5, kPayload.size(), kPayload) == 0);
@@ -487,8 +483,7 @@ TEST(TerminalIo, PipesDumbTerminalsAndNoColour) {
     Peer peer(pty.Master());
     Peer pipe_peer(out_pipe[0]);
     if (c.input_tty && c.output == OutputKind::kTerminal) {
-      ASSERT_TRUE(peer.WaitFor("\x1b[c"));
-      peer.Type(kDa1);
+      ASSERT_TRUE(AnswerStartUp(peer));
     }
     // Typed only once raw mode is on, or the terminal would echo it.
     ASSERT_TRUE((c.output_tty ? peer : pipe_peer).WaitFor("R"));
@@ -498,8 +493,7 @@ TEST(TerminalIo, PipesDumbTerminalsAndNoColour) {
       ASSERT_EQ(write(in_pipe[1], "keys.", 5), 5);
     }
     close(in_pipe[1]);
-    const std::optional<ExitStatus> status = WaitChild(child, &peer);
-    EXPECT_EQ(status, ExitStatus::Code(0));
+    EXPECT_EQ(WaitChild(child, &peer), ExitStatus::Code(0));
     pipe_peer.Pump(100);
     close(out_pipe[0]);
     // Plain output never gets an escape sequence; a dumb terminal keeps its line ends.
@@ -530,8 +524,7 @@ TEST(TerminalIo, EndOfPipedInput) {
   close(in_pipe[0]);
   ASSERT_EQ(write(in_pipe[1], "1\n", 2), 2);
   close(in_pipe[1]);
-  const std::optional<ExitStatus> status = WaitChild(child, nullptr);
-  EXPECT_EQ(status, ExitStatus::Code(0));
+  EXPECT_EQ(WaitChild(child, nullptr), ExitStatus::Code(0));
 }
 
 TEST(TerminalIo, OutputGoneIsAFalseWriteNotADeath) {
@@ -550,8 +543,7 @@ TEST(TerminalIo, OutputGoneIsAFalseWriteNotADeath) {
       return t.Write("x", 1) ? 1 : 0;
     });
     close(out_pipe[1]);
-    const std::optional<ExitStatus> status = WaitChild(child, nullptr);
-    EXPECT_EQ(status, ExitStatus::Code(0));
+    EXPECT_EQ(WaitChild(child, nullptr), ExitStatus::Code(0));
   }
 }
 
