@@ -59,10 +59,10 @@ std::vector<std::string> Results(const DialogueOutcome& run) {
   return at == std::string::npos ? std::vector<std::string>() : SplitLines(run.output.substr(at));
 }
 
-/// The whole dialogue on piped input arriving in the given reads (an empty
-/// one is a pause: a wait with a limit ends without input). Past
-/// output_limit bytes the output is gone. Plain output unless a terminal is
-/// asked for.
+/// The whole dialogue on streamed input (as from a pipe) arriving in the
+/// given reads (an empty one is a pause: a wait with a limit ends without
+/// input). Past output_limit bytes the output is gone. Plain output unless a
+/// terminal is asked for.
 DialogueOutcome DialogueInReads(const std::vector<std::string>& reads, std::size_t output_limit = SIZE_MAX,
                                 OutputKind output_kind = OutputKind::kPlain) {
   FakeTerminal terminal(output_kind, InputKind::kStream);
