@@ -19,6 +19,7 @@ const std::map<std::string, std::optional<std::string>> kBaseEnvironment = {
     {"PATH", "/usr/local/bin:/usr/bin:/bin"},
     {"TERM", "xterm-256color"},
     {"LANG", "C.UTF-8"},
+    {"HOME", "/tmp"},
 };
 
 void AppendUtf8(std::string& out, std::uint32_t c) {
