@@ -9,6 +9,8 @@
 
 #include "console/console.h"
 #include "dialogue/dialogue.h"
+// Beside this header: the fuzz targets reach it by its path, without the
+// tests' include root.
 #include "fake_terminal.h"
 #include "scoped_separators.h"
 
