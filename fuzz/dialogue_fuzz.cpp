@@ -11,11 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "../tests/support/fake_terminal.h"
-#include "console/console.h"
-#include "console/screen_writer.h"
-#include "dialogue/dialogue.h"
-#include "text/locale_separators.h"
+#include "../tests/support/dialogue_session.h"
 
 namespace {
 
@@ -55,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace nthroots;
   if (size == 0) return 0;
   const std::uint8_t mode = data[0];
-  SetLocaleSeparators((mode & 1) != 0 ? Separators{',', '.'} : Separators{'.', ','});
+  const Separators separators = (mode & 1) != 0 ? Separators{',', '.'} : Separators{'.', ','};
   const bool on_terminal = (mode & 8) != 0;
   testing::FakeTerminal terminal(on_terminal ? OutputKind::kTerminal : OutputKind::kPlain, InputKind::kStream);
   terminal.output_limit = kOutputCap;
@@ -66,19 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t at = 1; at < size; at += chunk) {
     terminal.Type(std::string(reinterpret_cast<const char*>(data) + at, std::min(chunk, size - at)));
   }
-  DialogueState state;
-  {
-    Console console(terminal);
-    try {
-      RunDialogue(console, state);
-    } catch (const InputEnded&) {
-    } catch (const OutputGone&) {
-    }
-  }
+  const testing::DialogueOutcome run = testing::RunDialogueOn(terminal, separators);
+  const DialogueState& state = run.state;
   if (on_terminal) {
-    CheckTerminal(terminal.output);
+    CheckTerminal(run.output);
   } else {
-    CheckPlain(terminal.output);
+    CheckPlain(run.output);
   }
   // The settings only ever take allowed values.
   if (state.Digits < 0 || state.Digits > 7) std::abort();

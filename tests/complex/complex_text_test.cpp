@@ -17,6 +17,7 @@
 
 #include "complex/roots.h"
 #include "support/allocation_count.h"
+#include "support/scoped_separators.h"
 #include "text/locale_separators.h"
 #include "text/number_format.h"
 #include "text/number_parse.h"
@@ -46,7 +47,7 @@ std::string WithSeparator(std::string text, char separator) {
 
 class ComplexTextRow : public ::testing::TestWithParam<Row> {
  protected:
-  void TearDown() override { SetLocaleSeparators({'.', ','}); }
+  const testing::ScopedSeparators separators_;
 };
 
 TEST_P(ComplexTextRow, PointAndComma) {
@@ -130,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Row{"standard", 1.2345e247, 0, 7, " 1.2E247"}));
 
 TEST(AppendComplexText, AppendsAfterWhatIsThere) {
-  SetLocaleSeparators({'.', ','});
+  const testing::ScopedSeparators point;
   std::string out = "Root 2: ";
   AppendComplexText(out, TComplex{FormNames[0], -1, 1.7320508075688772}, 3);
   EXPECT_EQ(out, "Root 2: -1 + 1.732i");
@@ -139,7 +140,7 @@ TEST(AppendComplexText, AppendsAfterWhatIsThere) {
 // The listing's hot path builds every root's text into one reused string:
 // once that string has room, no root costs an allocation.
 TEST(AppendComplexText, NoAllocationOnceTheStringHasRoom) {
-  SetLocaleSeparators({'.', ','});
+  const testing::ScopedSeparators point;
   for (const std::string& form : FormNames) {
     const TComplexRoots roots = ComputeRoots(TComplex{FormNames[3], 1e249, 1}, 1000, form);
     std::string out;

@@ -16,6 +16,7 @@
 
 #include "complex/complex_text.h"
 #include "support/allocation_count.h"
+#include "support/scoped_separators.h"
 #include "text/locale_separators.h"
 
 
@@ -86,7 +87,7 @@ TEST(ComputeRoots, CubeRootsOfEightInStandardForm) {
   EXPECT_EQ(roots[2].A, -1.0000000000000007);
   EXPECT_EQ(roots[2].B, -1.7320508075688765);
 
-  SetLocaleSeparators({'.', ','});
+  const testing::ScopedSeparators point;
   EXPECT_EQ(ComplexText(roots[0], 3), " 2");
   EXPECT_EQ(ComplexText(roots[1], 3), "-1 + 1.732i");
   EXPECT_EQ(ComplexText(roots[2], 3), "-1 - 1.732i");
@@ -95,7 +96,7 @@ TEST(ComputeRoots, CubeRootsOfEightInStandardForm) {
 TEST(ComputeRoots, ZeroModulusGivesZeroRootsAndStillSteppedAngles) {
   const TComplexRoots rect = ComputeRoots(Exponential(0, 1.5707963267948966), 4, FormNames[1]);
   ASSERT_EQ(rect.size(), 4);
-  SetLocaleSeparators({'.', ','});
+  const testing::ScopedSeparators point;
   for (std::int32_t i = 0; i < 4; ++i) {
     EXPECT_EQ(rect[i].A, 0);
     EXPECT_EQ(rect[i].B, 0);
@@ -122,7 +123,7 @@ TEST(ComputeRoots, NegativeModulusGivesTheRootsOfTheNumberShown) {
   EXPECT_EQ(roots[0].B, 2);
   EXPECT_LT(std::fabs(roots[1].A), 1e-15);
   EXPECT_EQ(roots[1].B, -2);
-  SetLocaleSeparators({'.', ','});
+  const testing::ScopedSeparators point;
   EXPECT_EQ(ComplexText(roots[0], 3), " 0 + 2i");
   EXPECT_EQ(ComplexText(roots[1], 3), " 0 - 2i");
 

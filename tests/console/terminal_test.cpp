@@ -4,12 +4,8 @@
 #include "console/terminal.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -20,9 +16,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
+
+#include "support/child_process.h"
+#include "support/pseudo_terminal.h"
 
 namespace nthroots {
 namespace {
@@ -33,73 +34,33 @@ constexpr char kDa1[] = "\x1b[?1;2c";
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-struct Pty {
-  Pty() {
-    winsize ws{};
-    ws.ws_col = 80;
-    ws.ws_row = 24;
-    if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) master = slave = -1;
-  }
-  ~Pty() {
-    if (master >= 0) close(master);
-    if (slave >= 0) close(slave);
-  }
-  termios Settings() const {
-    termios t{};
-    tcgetattr(slave, &t);
-    return t;
-  }
-  void Resize(int columns, int rows) const {
-    winsize ws{};
-    ws.ws_col = static_cast<unsigned short>(columns);
-    ws.ws_row = static_cast<unsigned short>(rows);
-    ioctl(master, TIOCSWINSZ, &ws);
-  }
-  int master = -1;
-  int slave = -1;
+using testing::ChildOptions;
+using testing::ChildProcess;
+using testing::ChildStream;
+using testing::ExitStatus;
+using testing::TermiosDifference;
+
+// The terminal the child gets: 80 x 24.
+struct Pty : testing::PseudoTerminal {
+  Pty() { Open(24, 80); }
+  termios Now() const { return Settings().value_or(termios{}); }
 };
 
-bool SameSettings(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 && cfgetispeed(&a) == cfgetispeed(&b) &&
-         cfgetospeed(&a) == cfgetospeed(&b);
-}
-
 // The terminal's side: what the program wrote, and typing.
-class Peer {
- public:
-  explicit Peer(int fd) : fd_(fd) {}
-
-  // Reads what is there, waiting at most ms for the first byte.
-  void Pump(int ms) {
-    pollfd p{fd_, POLLIN, 0};
-    while (poll(&p, 1, ms) > 0) {
-      char buffer[4096];
-      const ssize_t n = read(fd_, buffer, sizeof buffer);
-      if (n <= 0) return;
-      seen.append(buffer, static_cast<std::size_t>(n));
-      ms = 0;
-    }
-  }
-
-  bool WaitFor(std::string_view text, std::size_t from = 0, int timeout_ms = 5000) {
-    for (int waited = 0; waited < timeout_ms; waited += 10) {
-      if (seen.find(text, from) != std::string::npos) return true;
-      Pump(10);
-    }
-    return seen.find(text, from) != std::string::npos;
-  }
-
+struct Peer : testing::OutputCollector {
+  explicit Peer(int fd) : OutputCollector(fd), fd_(fd) {}
+  bool WaitFor(std::string_view text, std::size_t from = 0) { return OutputCollector::WaitFor(text, from, 5000); }
   void Type(std::string_view bytes) const {
     if (write(fd_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) ADD_FAILURE() << "type";
   }
-
-  std::string seen;
 
  private:
   int fd_;
 };
 
+// The body in a forked copy of this test, its standard input and output as
+// given (-1: /dev/null for input, closed for output), TERM and NO_COLOR set
+// (nullptr: removed).
 struct ChildSetup {
   int in = -1;
   int out = -1;
@@ -108,58 +69,47 @@ struct ChildSetup {
   const char* no_color = nullptr;
 };
 
-pid_t StartChild(const ChildSetup& setup, const std::function<int()>& body) {
-  std::fflush(nullptr);  // the child's exit() must not repeat our buffered output
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
-  rlimit no_core{0, 0};
-  setrlimit(RLIMIT_CORE, &no_core);
-  if (setup.controlling_tty >= 0) {
-    setsid();
-    ioctl(setup.controlling_tty, TIOCSCTTY, 0);
-  }
-  if (setup.in >= 0) dup2(setup.in, 0);
-  if (setup.out >= 0) {
-    dup2(setup.out, 1);
-  } else {
-    close(1);
-  }
-  for (int fd = 3; fd < 256; ++fd) close(fd);
-  if (setup.term != nullptr) {
-    setenv("TERM", setup.term, 1);
-  } else {
-    unsetenv("TERM");
-  }
-  if (setup.no_color != nullptr) {
-    setenv("NO_COLOR", setup.no_color, 1);
-  } else {
-    unsetenv("NO_COLOR");
-  }
-  _exit(body());
+std::optional<std::string> Variable(const char* value) {
+  return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+}
+
+void StartChild(ChildProcess& child, const ChildSetup& setup, std::function<int()> body) {
+  ChildOptions options;
+  options.body = std::move(body);
+  options.input = setup.in >= 0 ? ChildStream::Descriptor(setup.in) : ChildStream::Null();
+  options.output = setup.out >= 0 ? ChildStream::Descriptor(setup.out) : ChildStream::Closed();
+  options.errors = ChildStream::Inherited();
+  options.controlling_terminal = setup.controlling_tty;
+  options.inherit_environment = true;
+  options.environment = {{"TERM", Variable(setup.term)}, {"NO_COLOR", Variable(setup.no_color)}};
+  if (!child.Start(options)) ADD_FAILURE() << child.Error();
 }
 
 // Waits for the child's end, reading its output meanwhile so it never blocks.
-int WaitChild(pid_t pid, Peer* peer) {
-  for (int waited = 0; waited < 10000; waited += 5) {
-    int status = 0;
-    if (waitpid(pid, &status, WNOHANG) == pid) {
-      if (peer != nullptr) peer->Pump(0);
-      return status;
-    }
+std::optional<ExitStatus> WaitChild(ChildProcess& child, Peer* peer) {
+  const std::optional<ExitStatus> status = child.Wait(10000, [peer](int ms) {
     if (peer != nullptr) {
-      peer->Pump(5);
+      peer->Pump(ms);
     } else {
-      SleepMs(5);
+      SleepMs(ms);
     }
-  }
-  kill(pid, SIGKILL);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ADD_FAILURE() << "the child did not end";
+  });
+  if (peer != nullptr) peer->Pump(0);
+  if (!status) ADD_FAILURE() << "the child did not end";
   return status;
 }
 
-ChildSetup OnPty(const Pty& pty) { return ChildSetup{pty.slave, pty.slave, pty.slave, "xterm", nullptr}; }
+// Answers the start-up query as a terminal without the keyboard protocol
+// does: the device attributes alone.
+::testing::AssertionResult AnswerStartUp(Peer& peer) {
+  if (!peer.WaitFor("\x1b[c")) {
+    return ::testing::AssertionFailure() << "no start-up query in " << ::testing::PrintToString(peer.seen);
+  }
+  peer.Type(kDa1);
+  return ::testing::AssertionSuccess();
+}
+
+ChildSetup OnPty(const Pty& pty) { return ChildSetup{pty.Slave(), pty.Slave(), pty.Slave(), "xterm", nullptr}; }
 
 // Blocks until the input ends or one byte arrives.
 int ReadOneKey(PosixTerminal& t) {
@@ -202,20 +152,20 @@ TEST(TerminalReplies, RepliesAreTakenOutAndKeysKept) {
 
 TEST(TerminalRawMode, FlagsWhileRunningAndExactSettingsAfterwards) {
   Pty pty;
-  ASSERT_GE(pty.master, 0);
-  const termios before = pty.Settings();
-  Peer peer(pty.master);
-  const pid_t pid = StartChild(OnPty(pty), [] {
+  ASSERT_GE(pty.Master(), 0) << pty.Error();
+  const termios before = pty.Now();
+  Peer peer(pty.Master());
+  ChildProcess child;
+  StartChild(child, OnPty(pty), [] {
     PosixTerminal t;
     if (t.Output() != OutputKind::kTerminal || t.Input() != InputKind::kTerminal || !t.Colours()) return 2;
     if (t.Size().columns != 80 || t.Size().rows != 24) return 4;
     t.Write("READY", 5);
     return ReadOneKey(t);
   });
-  ASSERT_TRUE(peer.WaitFor("\x1b[c"));
-  peer.Type(kDa1);
+  ASSERT_TRUE(AnswerStartUp(peer));
   ASSERT_TRUE(peer.WaitFor("READY"));
-  const termios raw = pty.Settings();
+  const termios raw = pty.Now();
   for (tcflag_t flag : {IXON, IXOFF, ICRNL, INLCR, IGNCR, ISTRIP, INPCK, BRKINT, PARMRK}) {
     EXPECT_EQ(raw.c_iflag & flag, 0u) << "input flag " << flag;
   }
@@ -230,20 +180,19 @@ TEST(TerminalRawMode, FlagsWhileRunningAndExactSettingsAfterwards) {
   EXPECT_EQ(raw.c_cc[VSUSP], _POSIX_VDISABLE);
   EXPECT_EQ(raw.c_cc[VQUIT], before.c_cc[VQUIT]);
   peer.Type("q");
-  const int status = WaitChild(pid, &peer);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_TRUE(SameSettings(pty.Settings(), before));
+  EXPECT_EQ(WaitChild(child, &peer), ExitStatus::Code(0));
+  EXPECT_EQ(TermiosDifference(before, pty.Now()), "");
   EXPECT_EQ(peer.seen, std::string(kStart) + "READY" + kEnd);
 }
 
 TEST(TerminalRawMode, ControlKeysArriveAsBytes) {
   Pty pty;
-  const termios before = pty.Settings();
-  Peer peer(pty.master);
+  const termios before = pty.Now();
+  Peer peer(pty.Master());
   // Ctrl+C, Ctrl+Z, Ctrl+Q, Ctrl+S, Ctrl+V, Ctrl+D, Enter, Ctrl+J, Ctrl+O.
   static const std::string kKeys = "\x03\x1a\x11\x13\x16\x04\r\n\x0f";
-  const pid_t pid = StartChild(OnPty(pty), [] {
+  ChildProcess child;
+  StartChild(child, OnPty(pty), [] {
     PosixTerminal t;
     t.Write("READY", 5);
     std::string got;
@@ -254,14 +203,11 @@ TEST(TerminalRawMode, ControlKeysArriveAsBytes) {
     }
     return got == kKeys ? 0 : 1;
   });
-  ASSERT_TRUE(peer.WaitFor("\x1b[c"));
-  peer.Type(kDa1);
+  ASSERT_TRUE(AnswerStartUp(peer));
   ASSERT_TRUE(peer.WaitFor("READY"));
   peer.Type(kKeys);
-  const int status = WaitChild(pid, &peer);
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_TRUE(SameSettings(pty.Settings(), before));
+  EXPECT_EQ(WaitChild(child, &peer), ExitStatus::Code(0));
+  EXPECT_EQ(TermiosDifference(before, pty.Now()), "");
 }
 
 enum class Trigger { kKill, kType, kInside };
@@ -290,58 +236,51 @@ TEST(TerminalRestore, EveryEndGivesTheTerminalBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Pty pty;
-    const termios before = pty.Settings();
-    Peer peer(pty.master);
-    const pid_t pid = StartChild(OnPty(pty), [&c] {
+    const termios before = pty.Now();
+    Peer peer(pty.Master());
+    ChildProcess child;
+    StartChild(child, OnPty(pty), [&c] {
       PosixTerminal t;
       t.Write("READY", 5);
       if (c.inside) c.inside();
       return ReadOneKey(t) + 10;
     });
-    ASSERT_TRUE(peer.WaitFor("\x1b[c"));
-    peer.Type(kDa1);
+    ASSERT_TRUE(AnswerStartUp(peer));
     ASSERT_TRUE(peer.WaitFor("READY"));
-    if (c.trigger == Trigger::kKill) kill(pid, c.signal);
+    if (c.trigger == Trigger::kKill) child.Signal(c.signal);
     if (c.trigger == Trigger::kType) peer.Type("\x1c");
-    const int status = WaitChild(pid, &peer);
-    if (c.signal == 0) {
-      ASSERT_TRUE(WIFEXITED(status));
-      EXPECT_EQ(WEXITSTATUS(status), 0);
-    } else {
-      ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
-      EXPECT_EQ(WTERMSIG(status), c.signal);
-    }
-    EXPECT_TRUE(SameSettings(pty.Settings(), before));
+    const std::optional<ExitStatus> status = WaitChild(child, &peer);
+    EXPECT_EQ(status, c.signal == 0 ? ExitStatus::Code(0) : ExitStatus::Signal(c.signal));
+    EXPECT_EQ(TermiosDifference(before, pty.Now()), "");
     EXPECT_EQ(peer.seen, std::string(kStart) + "READY" + kEnd);
   }
 }
 
 TEST(TerminalRestore, IgnoredSignalStaysIgnored) {
   Pty pty;
-  Peer peer(pty.master);
-  const pid_t pid = StartChild(OnPty(pty), [] {
+  Peer peer(pty.Master());
+  ChildProcess child;
+  StartChild(child, OnPty(pty), [] {
     signal(SIGHUP, SIG_IGN);  // as under nohup
     PosixTerminal t;
     t.Write("READY", 5);
     return ReadOneKey(t);
   });
-  ASSERT_TRUE(peer.WaitFor("\x1b[c"));
-  peer.Type(kDa1);
+  ASSERT_TRUE(AnswerStartUp(peer));
   ASSERT_TRUE(peer.WaitFor("READY"));
-  kill(pid, SIGHUP);
+  child.Signal(SIGHUP);
   SleepMs(50);
   peer.Type("x");
-  const int status = WaitChild(pid, &peer);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(WaitChild(child, &peer), ExitStatus::Code(0));
 }
 
 TEST(TerminalKeyboardProtocol, AKeyReleaseReportedAfterThePopNeverReachesTheShell) {
   // The terminal reads the pop only after it has sent the release of the key
   // that ended the program; the program's last query is answered after it.
   Pty pty;
-  Peer peer(pty.master);
-  const pid_t pid = StartChild(OnPty(pty), [] {
+  Peer peer(pty.Master());
+  ChildProcess child;
+  StartChild(child, OnPty(pty), [] {
     PosixTerminal t;
     return t.KeyboardProtocol() ? 0 : 1;
   });
@@ -352,11 +291,9 @@ TEST(TerminalKeyboardProtocol, AKeyReleaseReportedAfterThePopNeverReachesTheShel
   peer.Type("\x1b[27;1:3u");
   SleepMs(20);
   peer.Type("\x1b[?62;c");
-  const int status = WaitChild(pid, &peer);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(WaitChild(child, &peer), ExitStatus::Code(0));
   int queued = -1;
-  ASSERT_EQ(ioctl(pty.slave, FIONREAD, &queued), 0);
+  ASSERT_EQ(ioctl(pty.Slave(), FIONREAD, &queued), 0);
   EXPECT_EQ(queued, 0) << "bytes left for the next program";
 }
 
@@ -380,9 +317,10 @@ TEST(TerminalKeyboardProtocol, DetectedPushedAndPoppedKeysKept) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Pty pty;
-    const termios before = pty.Settings();
-    Peer peer(pty.master);
-    const pid_t pid = StartChild(OnPty(pty), [] {
+    const termios before = pty.Now();
+    Peer peer(pty.Master());
+    ChildProcess child;
+    StartChild(child, OnPty(pty), [] {
       PosixTerminal t;
       std::string keys;
       std::uint8_t buffer[64];
@@ -399,19 +337,20 @@ TEST(TerminalKeyboardProtocol, DetectedPushedAndPoppedKeysKept) {
       peer.Type(reply);
       SleepMs(15);
     }
-    const int status = WaitChild(pid, &peer);
-    ASSERT_TRUE(WIFEXITED(status));
+    const std::optional<ExitStatus> status = WaitChild(child, &peer);
+    ASSERT_EQ(status, ExitStatus::Code(0));
     const std::string push = "\x1b[>15u";
     const std::string report = "<<" + c.keys + ">>" + (c.pushed ? "P" : "N");
     EXPECT_EQ(peer.seen, std::string(kStart) + (c.pushed ? push : "") + report + (c.pushed ? "\x1b[<u\x1b[c" : "") + kEnd);
-    EXPECT_TRUE(SameSettings(pty.Settings(), before));
+    EXPECT_EQ(TermiosDifference(before, pty.Now()), "");
   }
 }
 
 TEST(TerminalIo, ReadWaitsOutResizesAndTheNewSizeIsSeen) {
   Pty pty;
-  Peer peer(pty.master);
-  const pid_t pid = StartChild(OnPty(pty), [] {
+  Peer peer(pty.Master());
+  ChildProcess child;
+  StartChild(child, OnPty(pty), [] {
     PosixTerminal t;
     std::uint8_t byte = 0;
     std::size_t n = 0;
@@ -426,35 +365,30 @@ TEST(TerminalIo, ReadWaitsOutResizesAndTheNewSizeIsSeen) {
     if (size.columns != 100 || size.rows != 30) return 6;
     return 0;
   });
-  ASSERT_TRUE(peer.WaitFor("\x1b[c"));
-  peer.Type(kDa1);
+  ASSERT_TRUE(AnswerStartUp(peer));
   ASSERT_TRUE(peer.WaitFor("A"));
   for (int i = 0; i < 5; ++i) {
     SleepMs(20);
-    pty.Resize(90 + 2 * i, 30);
+    pty.Resize(30, 90 + 2 * i);
   }
-  pty.Resize(100, 30);
+  pty.Resize(30, 100);
   SleepMs(20);
   peer.Type("z");
-  const int status = WaitChild(pid, &peer);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(WaitChild(child, &peer), ExitStatus::Code(0));
 }
 
 TEST(TerminalIo, ZeroSizeFallsBackTo80By24) {
   Pty pty;
   pty.Resize(0, 0);
-  Peer peer(pty.master);
-  const pid_t pid = StartChild(OnPty(pty), [] {
+  Peer peer(pty.Master());
+  ChildProcess child;
+  StartChild(child, OnPty(pty), [] {
     PosixTerminal t;
     const WindowSize size = t.Size();
     return size.columns == 80 && size.rows == 24 ? 0 : 1;
   });
-  ASSERT_TRUE(peer.WaitFor("\x1b[c"));
-  peer.Type(kDa1);
-  const int status = WaitChild(pid, &peer);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_TRUE(AnswerStartUp(peer));
+  EXPECT_EQ(WaitChild(child, &peer), ExitStatus::Code(0));
 }
 
 // The terminal reads slowly and is resized all the time, so the writer sees
@@ -469,27 +403,25 @@ TEST(TerminalIo, WriteLosesNoByteThroughShortAndInterruptedWrites) {
   for (bool non_blocking : {false, true}) {
     SCOPED_TRACE(non_blocking ? "non-blocking" : "blocking");
     Pty pty;
-    Peer peer(pty.master);
-    const pid_t pid = StartChild(OnPty(pty), [non_blocking] {
+    Peer peer(pty.Master());
+    ChildProcess child;
+    StartChild(child, OnPty(pty), [non_blocking] {
       if (non_blocking) fcntl(1, F_SETFL, fcntl(1, F_GETFL) | O_NONBLOCK);
       PosixTerminal t;
       const bool ok = t.Write("BEGIN", 5) && t.Write(kPayload.data(), kPayload.size()) && t.Write("END", 3);
       return ok ? 0 : 1;
     });
-    ASSERT_TRUE(peer.WaitFor("\x1b[c"));
-    peer.Type(kDa1);
+    ASSERT_TRUE(AnswerStartUp(peer));
     for (int i = 0; i < 20000; ++i) {
       char buffer[512];
-      const ssize_t n = read(pty.master, buffer, sizeof buffer);
+      const ssize_t n = read(pty.Master(), buffer, sizeof buffer);
       if (n <= 0) break;
       const std::size_t from = peer.seen.size() < 3 ? 0 : peer.seen.size() - 3;
       peer.seen.append(buffer, static_cast<std::size_t>(n));
       if (peer.seen.find("END", from) != std::string::npos) break;
-      if (i % 8 == 0) pty.Resize(80 + (i / 8) % 2, 24);  // a new size each time: a SIGWINCH each time
+      if (i % 8 == 0) pty.Resize(24, 80 + (i / 8) % 2);  // a new size each time: a SIGWINCH each time
     }
-    const int status = WaitChild(pid, &peer);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(WaitChild(child, &peer), ExitStatus::Code(0));
     const std::size_t begin = peer.seen.find("BEGIN");
     ASSERT_NE(begin, std::string::npos);
     EXPECT_TRUE(peer.seen.compare(begin + 5, kPayload.size(), kPayload) == 0);
@@ -519,15 +451,16 @@ TEST(TerminalIo, PipesDumbTerminalsAndNoColour) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Pty pty;
-    const termios before = pty.Settings();
+    const termios before = pty.Now();
     int in_pipe[2];
     int out_pipe[2];
     ASSERT_EQ(pipe(in_pipe), 0);
     ASSERT_EQ(pipe(out_pipe), 0);
-    ChildSetup setup{c.input_tty ? pty.slave : in_pipe[0], c.output_tty ? pty.slave : out_pipe[1], pty.slave, c.term,
+    ChildSetup setup{c.input_tty ? pty.Slave() : in_pipe[0], c.output_tty ? pty.Slave() : out_pipe[1], pty.Slave(), c.term,
                      c.no_color};
     const Case* expected = &c;
-    const pid_t pid = StartChild(setup, [expected] {
+    ChildProcess child;
+    StartChild(child, setup, [expected] {
       PosixTerminal t;
       if (t.Input() != expected->input) return 1;
       if (t.Output() != expected->output) return 2;
@@ -547,11 +480,10 @@ TEST(TerminalIo, PipesDumbTerminalsAndNoColour) {
     });
     close(in_pipe[0]);
     close(out_pipe[1]);
-    Peer peer(pty.master);
+    Peer peer(pty.Master());
     Peer pipe_peer(out_pipe[0]);
     if (c.input_tty && c.output == OutputKind::kTerminal) {
-      ASSERT_TRUE(peer.WaitFor("\x1b[c"));
-      peer.Type(kDa1);
+      ASSERT_TRUE(AnswerStartUp(peer));
     }
     // Typed only once raw mode is on, or the terminal would echo it.
     ASSERT_TRUE((c.output_tty ? peer : pipe_peer).WaitFor("R"));
@@ -561,9 +493,7 @@ TEST(TerminalIo, PipesDumbTerminalsAndNoColour) {
       ASSERT_EQ(write(in_pipe[1], "keys.", 5), 5);
     }
     close(in_pipe[1]);
-    const int status = WaitChild(pid, &peer);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(WaitChild(child, &peer), ExitStatus::Code(0));
     pipe_peer.Pump(100);
     close(out_pipe[0]);
     // Plain output never gets an escape sequence; a dumb terminal keeps its line ends.
@@ -574,14 +504,15 @@ TEST(TerminalIo, PipesDumbTerminalsAndNoColour) {
     } else {
       EXPECT_EQ(peer.seen, std::string("\x1b[?7l\x1b[?1036s\x1b[?1036h") + "Rout\r\n" + kEnd);
     }
-    EXPECT_TRUE(SameSettings(pty.Settings(), before));
+    EXPECT_EQ(TermiosDifference(before, pty.Now()), "");
   }
 }
 
 TEST(TerminalIo, EndOfPipedInput) {
   int in_pipe[2];
   ASSERT_EQ(pipe(in_pipe), 0);
-  const pid_t pid = StartChild(ChildSetup{in_pipe[0], -1, -1, "xterm", nullptr}, [] {
+  ChildProcess child;
+  StartChild(child, ChildSetup{in_pipe[0], -1, -1, "xterm", nullptr}, [] {
     PosixTerminal t;
     std::uint8_t buffer[8];
     std::size_t n = 0;
@@ -593,9 +524,7 @@ TEST(TerminalIo, EndOfPipedInput) {
   close(in_pipe[0]);
   ASSERT_EQ(write(in_pipe[1], "1\n", 2), 2);
   close(in_pipe[1]);
-  const int status = WaitChild(pid, nullptr);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(WaitChild(child, nullptr), ExitStatus::Code(0));
 }
 
 TEST(TerminalIo, OutputGoneIsAFalseWriteNotADeath) {
@@ -608,14 +537,13 @@ TEST(TerminalIo, OutputGoneIsAFalseWriteNotADeath) {
     int out_pipe[2];
     ASSERT_EQ(pipe(out_pipe), 0);
     close(out_pipe[0]);
-    const pid_t pid = StartChild(ChildSetup{-1, c.closed ? -1 : out_pipe[1], -1, "xterm", nullptr}, [] {
+    ChildProcess child;
+    StartChild(child, ChildSetup{-1, c.closed ? -1 : out_pipe[1], -1, "xterm", nullptr}, [] {
       PosixTerminal t;
       return t.Write("x", 1) ? 1 : 0;
     });
     close(out_pipe[1]);
-    const int status = WaitChild(pid, nullptr);
-    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(WaitChild(child, nullptr), ExitStatus::Code(0));
   }
 }
 

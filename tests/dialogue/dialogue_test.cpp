@@ -1,57 +1,35 @@
-// The dialogue loop through a scripted pipe: questions, their repeat and
-// ignore rules, and the command keys.
+// The dialogue loop on a scripted terminal in plain-text mode (input as from
+// a pipe): questions, their repeat and ignore rules, and the command keys.
 
 #include "dialogue/dialogue.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
-#include "console/console.h"
+#include "support/dialogue_session.h"
+#include "support/dialogue_texts.h"
 #include "support/example_session.h"
-#include "support/fake_terminal.h"
-#include "text/locale_separators.h"
 
 namespace nthroots {
 namespace {
 
-using testing::FakeTerminal;
+using testing::DialogueEnd;
+namespace prompt = testing::prompt;
+namespace text = testing::text;
 
 /// Runs the whole dialogue on typed input (every byte a key) until ESC or
-/// the end of the input; returns the plain-text output.
-struct Session {
-  explicit Session(const std::string& input) : terminal(OutputKind::kPlain, InputKind::kStream) {
-    SetLocaleSeparators({'.', ','});
-    terminal.Type(input);
-    {
-      Console console(terminal);
-      try {
-        RunDialogue(console, state);
-        ended_by_esc = true;
-      } catch (const InputEnded&) {
-      }
-    }
-    output = terminal.output;
-  }
-
-  int Count(const std::string& text) const {
-    int n = 0;
-    for (std::size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1)) ++n;
-    return n;
-  }
-
-  FakeTerminal terminal;
-  DialogueState state;
-  std::string output;
-  bool ended_by_esc = false;
+/// the end of the input: the plain-text output, the settings, how it ended.
+struct Session : testing::DialogueOutcome {
+  explicit Session(const std::string& input) : DialogueOutcome(testing::RunDialogueOnInput(input)) {}
 };
 
-constexpr const char* kFormHeading = "Complex number form:\n";
-constexpr const char* kDigitsQuestion = "Complex roots number of decimal digits     ? ";
+const std::string kFormHeading = text::kFormHeading + "\n";
 
 TEST(DialogueTest, FirstScreenAndCubeRootsOfEight) {
   Session s("1\n0\n3\n3\n8\n0\n\x1b");
-  EXPECT_TRUE(s.ended_by_esc);
+  EXPECT_EQ(s.end, DialogueEnd::kEsc);
   const std::string expected = testing::kCubeRootsOf8Session;
   EXPECT_EQ(s.output, expected);
 }
@@ -68,7 +46,7 @@ TEST(DialogueTest, FormAnswersThatAreNotOneAllowedDigitAskAgain) {
   Session s("4\n01\n 1\n1 \n\n4\n2\n");
   EXPECT_EQ(s.Count(kFormHeading), 5);
   EXPECT_EQ(s.state.InputForm, "Cartesian");
-  EXPECT_EQ(s.Count("Roots display:\n"), 2);
+  EXPECT_EQ(s.Count(text::kDisplayHeading + "\n"), 2);
   EXPECT_EQ(s.state.RootsForm, "polar");
 }
 
@@ -105,7 +83,7 @@ TEST(DialogueTest, CommandKeysDecideWhatTheNextCycleAsks) {
   for (const auto& c : cases) {
     Session s("2\n1\n3\n" + calc + c.key + "\n\n");
     EXPECT_EQ(s.Count(kFormHeading), c.form_questions) << "key " << c.key;
-    EXPECT_EQ(s.Count(kDigitsQuestion), c.digit_questions) << "key " << c.key;
+    EXPECT_EQ(s.Count(prompt::kDigits), c.digit_questions) << "key " << c.key;
     // Every cycle after the first shows the title without the help.
     EXPECT_EQ(s.Count("Version 1.0"), 1);
   }
@@ -113,9 +91,9 @@ TEST(DialogueTest, CommandKeysDecideWhatTheNextCycleAsks) {
 
 TEST(DialogueTest, EscAtTheCommandPromptEndsAndWritesNothingMore) {
   Session s("2\n1\n3\n2\n4\n0\n\x1b" "more typing");
-  EXPECT_TRUE(s.ended_by_esc);
-  const std::string prompt = "actual settings... ";
-  EXPECT_EQ(s.output.substr(s.output.size() - prompt.size()), prompt);
+  EXPECT_EQ(s.end, DialogueEnd::kEsc);
+  const std::string command(prompt::kCommand);
+  EXPECT_EQ(s.output.substr(s.output.size() - std::min(s.output.size(), command.size())), command);
 }
 
 TEST(DialogueTest, RootLabelsCountUpWithTheExtraBlankOnlyBelowTen) {

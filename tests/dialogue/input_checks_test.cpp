@@ -4,15 +4,14 @@
 
 #include <string>
 
-#include "text/locale_separators.h"
+#include "support/scoped_separators.h"
 
 namespace nthroots {
 namespace {
 
 class InputChecks : public ::testing::Test {
  protected:
-  void SetUp() override { SetLocaleSeparators({'.', ','}); }
-  void TearDown() override { SetLocaleSeparators({'.', ','}); }
+  const testing::ScopedSeparators separators_;
 };
 
 struct CheckCase {
@@ -49,7 +48,7 @@ TEST_F(InputChecks, Table) {
     EXPECT_EQ(IsInteger(c.text), c.integer) << '"' << c.text << '"';
     EXPECT_EQ(IsReal(c.text), c.real) << '"' << c.text << '"';
   }
-  SetLocaleSeparators({',', '.'});
+  separators_.Set({',', '.'});
   for (const auto& c : kCases) {
     EXPECT_EQ(IsInteger(Swapped(c.text)), c.integer) << '"' << Swapped(c.text) << '"';
     EXPECT_EQ(IsReal(Swapped(c.text)), c.real) << '"' << Swapped(c.text) << '"';
@@ -58,12 +57,12 @@ TEST_F(InputChecks, Table) {
 
 TEST_F(InputChecks, SeparatorComesFromTheFormatting) {
   EXPECT_EQ(DecimalSeparatorChar(), '.');
-  SetLocaleSeparators({',', '.'});
+  separators_.Set({',', '.'});
   EXPECT_EQ(DecimalSeparatorChar(), ',');
   EXPECT_TRUE(IsReal("2,5"));
   EXPECT_FALSE(IsReal("2.5"));
   // A byte of the upper half (the no-break space) works like any other.
-  SetLocaleSeparators({'\xA0', '.'});
+  separators_.Set({'\xA0', '.'});
   EXPECT_EQ(DecimalSeparatorChar(), '\xA0');
   EXPECT_TRUE(IsReal("1\xA0" "5"));
   EXPECT_FALSE(IsReal("1\xA0" "5\xA0"));

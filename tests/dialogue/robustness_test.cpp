@@ -1,60 +1,24 @@
-// Whole dialogues in pipe mode on bad and extreme input: every answer length,
-// every byte value, a flood of keys in one answer, the input ending anywhere,
-// and extreme numbers. The dialogue must always give its own answer (the
+// Whole dialogues in plain-text mode (input as from a pipe, on a scripted
+// terminal) on bad and extreme input: every answer length, every byte value,
+// a flood of keys in one answer, the input ending anywhere, and extreme
+// numbers. The dialogue must always give its own answer (the
 // question again), end cleanly, keep the plain output clean, and show only
 // number texts or the special texts "+Inf", "-Inf" and "Nan".
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <complex>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "console/console.h"
-#include "console/screen_writer.h"
-#include "dialogue/dialogue.h"
-#include "support/fake_terminal.h"
+#include "support/allocation_count.h"
+#include "support/dialogue_session.h"
+#include "support/dialogue_texts.h"
 #include "support/number_text_reader.h"
-#include "text/locale_separators.h"
-
-// Heap accounting for the whole test program, so that a listing's memory can
-// be measured: every allocation carries its size in a small header.
-namespace {
-std::atomic<std::size_t> g_live_bytes{0};
-std::atomic<std::size_t> g_peak_bytes{0};
-constexpr std::size_t kHeader = 16;
-
-void* CountedAlloc(std::size_t size) {
-  void* base = std::malloc(size + kHeader);
-  if (base == nullptr) throw std::bad_alloc();
-  *static_cast<std::size_t*>(base) = size;
-  const std::size_t live = g_live_bytes.fetch_add(size) + size;
-  std::size_t peak = g_peak_bytes.load();
-  while (live > peak && !g_peak_bytes.compare_exchange_weak(peak, live)) {
-  }
-  return static_cast<char*>(base) + kHeader;
-}
-
-void CountedFree(void* p) noexcept {
-  if (p == nullptr) return;
-  char* base = static_cast<char*>(p) - kHeader;
-  g_live_bytes.fetch_sub(*reinterpret_cast<std::size_t*>(base));
-  std::free(base);
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return CountedAlloc(size); }
-void* operator new[](std::size_t size) { return CountedAlloc(size); }
-void operator delete(void* p) noexcept { CountedFree(p); }
-void operator delete[](void* p) noexcept { CountedFree(p); }
-void operator delete(void* p, std::size_t) noexcept { CountedFree(p); }
-void operator delete[](void* p, std::size_t) noexcept { CountedFree(p); }
 
 namespace nthroots {
 namespace {
@@ -65,45 +29,42 @@ using testing::ReadComplexText;
 using testing::RootLabel;
 using testing::SplitLines;
 
-/// How a run ended.
-enum class End { kEsc, kInputEnded, kOutputGone, kOther };
+using testing::DialogueOutcome;
+using End = testing::DialogueEnd;
+namespace prompt = testing::prompt;
+namespace text = testing::text;
 
-struct Outcome {
-  End end = End::kOther;
-  std::string what;  // the escaping exception, for kOther
-  std::string output;
+/// The rows as they finally stand (a row written again after "\r" once).
+std::vector<std::string> Rows(const DialogueOutcome& run) {
+  std::vector<std::string> rows;
+  for (const std::string& line : SplitLines(run.output)) {
+    const std::size_t cr = line.rfind('\r');
+    rows.push_back(cr == std::string::npos ? line : line.substr(cr + 1));
+  }
+  return rows;
+}
 
-  /// The rows as they finally stand (a row written again after "\r" once).
-  std::vector<std::string> Rows() const {
-    std::vector<std::string> rows;
-    for (const std::string& line : SplitLines(output)) {
-      const std::size_t cr = line.rfind('\r');
-      rows.push_back(cr == std::string::npos ? line : line.substr(cr + 1));
-    }
-    return rows;
-  }
-  /// How often text shows on the rows as they finally stand.
-  int Count(const std::string& text) const {
-    std::string shown;
-    for (const std::string& row : Rows()) shown += row + "\n";
-    int n = 0;
-    for (std::size_t at = shown.find(text); at != std::string::npos; at = shown.find(text, at + 1)) ++n;
-    return n;
-  }
-  /// The lines from the first header on: the result screens.
-  std::vector<std::string> Results() const {
-    const std::size_t at = output.find("Calculation of ");
-    return at == std::string::npos ? std::vector<std::string>() : SplitLines(output.substr(at));
-  }
-};
+/// How often text shows on the rows as they finally stand.
+int CountShown(const DialogueOutcome& run, std::string_view text) {
+  std::string shown;
+  for (const std::string& row : Rows(run)) shown += row + "\n";
+  int n = 0;
+  for (std::size_t at = shown.find(text); at != std::string::npos; at = shown.find(text, at + 1)) ++n;
+  return n;
+}
 
-/// The whole dialogue on piped input arriving in the given reads (an empty
-/// one is a pause: a wait with a limit ends without input). Past
-/// output_limit bytes the output is gone. Plain output unless a terminal is
-/// asked for.
-Outcome DialogueInReads(const std::vector<std::string>& reads, std::size_t output_limit = SIZE_MAX,
-                        OutputKind output_kind = OutputKind::kPlain) {
-  SetLocaleSeparators({'.', ','});
+/// The lines from the first header on: the result screens.
+std::vector<std::string> Results(const DialogueOutcome& run) {
+  const std::size_t at = run.output.find("Calculation of ");
+  return at == std::string::npos ? std::vector<std::string>() : SplitLines(run.output.substr(at));
+}
+
+/// The whole dialogue on streamed input (as from a pipe) arriving in the
+/// given reads (an empty one is a pause: a wait with a limit ends without
+/// input). Past output_limit bytes the output is gone. Plain output unless a
+/// terminal is asked for.
+DialogueOutcome DialogueInReads(const std::vector<std::string>& reads, std::size_t output_limit = SIZE_MAX,
+                                OutputKind output_kind = OutputKind::kPlain) {
   FakeTerminal terminal(output_kind, InputKind::kStream);
   terminal.output_limit = output_limit;
   for (const std::string& read : reads) {
@@ -113,32 +74,12 @@ Outcome DialogueInReads(const std::vector<std::string>& reads, std::size_t outpu
       terminal.Type(read);
     }
   }
-  Outcome run;
-  try {
-    Console console(terminal);
-    DialogueState state;
-    try {
-      RunDialogue(console, state);
-      run.end = End::kEsc;
-    } catch (const InputEnded&) {
-      run.end = End::kInputEnded;
-    } catch (const OutputGone&) {
-      run.end = End::kOutputGone;
-    }
-  } catch (const std::exception& e) {
-    run.end = End::kOther;
-    run.what = e.what();
-  } catch (...) {
-    run.end = End::kOther;
-    run.what = "an unknown exception";
-  }
-  run.output = terminal.output;
-  return run;
+  return testing::RunDialogueOn(terminal);
 }
 
 /// The same with all input in one read, or one byte per read.
-Outcome Dialogue(const std::string& input, std::size_t output_limit = SIZE_MAX, bool byte_by_byte = false,
-                 OutputKind output_kind = OutputKind::kPlain) {
+DialogueOutcome Dialogue(const std::string& input, std::size_t output_limit = SIZE_MAX, bool byte_by_byte = false,
+                         OutputKind output_kind = OutputKind::kPlain) {
   std::vector<std::string> reads;
   if (byte_by_byte) {
     for (char c : input) reads.emplace_back(1, c);
@@ -147,18 +88,6 @@ Outcome Dialogue(const std::string& input, std::size_t output_limit = SIZE_MAX, 
   }
   return DialogueInReads(reads, output_limit, output_kind);
 }
-
-const char* const kPrompts[] = {
-    "  1 = Cartesian, 2 = polar, 3 = exponential ? ",
-    "  0 = standard, 1 = Cartesian, 2 = polar, 3 = exponential ? ",
-    "Complex roots number of decimal digits     ? ",
-    "Root (2 = square root, 3 = cubic root ...) ? ",
-    "Real part (a)      ? ",
-    "Imaginary part (b) ? ",
-    "Modulus (r) ? ",
-    "Angle (T)   ? ",
-};
-constexpr const char* kRootPrompt = "Root (2 = square root, 3 = cubic root ...) ? ";
 
 /// What is wrong with plain output, or empty: only "\n" and "\r" of the
 /// control bytes, well-formed UTF-8 without C1 controls, and no answer row
@@ -189,10 +118,10 @@ std::string PlainOutputFault(const std::string& out) {
   for (std::string line : SplitLines(out)) {
     const std::size_t cr = line.rfind('\r');
     if (cr != std::string::npos) line.erase(0, cr + 1);  // a row written again
-    for (const char* prompt : kPrompts) {
-      if (line.rfind(prompt, 0) != 0) continue;
+    for (std::string_view question : prompt::kAnswered) {
+      if (line.rfind(question, 0) != 0) continue;
       std::size_t chars = 0;
-      for (std::size_t k = std::string(prompt).size(); k < line.size(); ++k) {
+      for (std::size_t k = question.size(); k < line.size(); ++k) {
         chars += (static_cast<unsigned char>(line[k]) & 0xC0) != 0x80;
       }
       if (chars > 254) return "an answer row of " + std::to_string(chars) + " characters";
@@ -202,14 +131,14 @@ std::string PlainOutputFault(const std::string& out) {
 }
 
 /// The row that shows the answer to the prompt's n-th asking (0-based).
-std::string AnswerRow(const std::string& output, const std::string& prompt, int n = 0) {
+std::string AnswerRow(const std::string& output, std::string_view question, int n = 0) {
   std::size_t at = std::string::npos;
   for (int i = 0; i <= n; ++i) {
-    at = output.find(prompt, at == std::string::npos ? 0 : at + 1);
+    at = output.find(question, at == std::string::npos ? 0 : at + 1);
     if (at == std::string::npos) return {};
   }
   const std::size_t end = output.find('\n', at);
-  return output.substr(at + prompt.size(), end == std::string::npos ? std::string::npos : end - at - prompt.size());
+  return output.substr(at + question.size(), end == std::string::npos ? std::string::npos : end - at - question.size());
 }
 
 // --- Answer lengths ---------------------------------------------------------
@@ -222,25 +151,25 @@ TEST(RobustnessTest, AnswersUpTo254BytesAreTakenWholeLongerOnesAreCut) {
     const std::string kept = typed.substr(0, 254);
     const bool index_accepted = length >= 1 && length <= 254;
     {
-      const Outcome run = Dialogue("1\n0\n3\n" + typed + "\n" + (index_accepted ? "" : "3\n") + "8\n0\n");
+      const DialogueOutcome run = Dialogue("1\n0\n3\n" + typed + "\n" + (index_accepted ? "" : "3\n") + "8\n0\n");
       SCOPED_TRACE("root index of " + std::to_string(length) + " bytes");
-      EXPECT_EQ(run.end, End::kInputEnded) << run.what;
+      EXPECT_EQ(run.end, End::kInputEnded);
       EXPECT_EQ(PlainOutputFault(run.output), "");
-      EXPECT_EQ(AnswerRow(run.output, kRootPrompt), kept);
-      EXPECT_EQ(run.Count(kRootPrompt), index_accepted ? 1 : 2);
-      EXPECT_EQ(run.Count("Calculation of 3th roots of Z =  8\n"), 1);
-      EXPECT_EQ(run.Count("\nRoot 3: "), 1);
+      EXPECT_EQ(AnswerRow(run.output, prompt::kRoot), kept);
+      EXPECT_EQ(CountShown(run, prompt::kRoot), index_accepted ? 1 : 2);
+      EXPECT_EQ(CountShown(run, "Calculation of 3th roots of Z =  8\n"), 1);
+      EXPECT_EQ(CountShown(run, "\nRoot 3: "), 1);
     }
     {
-      const Outcome run = Dialogue("1\n0\n3\n2\n" + typed + "\n0\n" + (length == 0 ? "4\n0\n" : ""));
+      const DialogueOutcome run = Dialogue("1\n0\n3\n2\n" + typed + "\n0\n" + (length == 0 ? "4\n0\n" : ""));
       SCOPED_TRACE("real part of " + std::to_string(length) + " bytes");
-      EXPECT_EQ(run.end, End::kInputEnded) << run.what;
+      EXPECT_EQ(run.end, End::kInputEnded);
       EXPECT_EQ(PlainOutputFault(run.output), "");
-      EXPECT_EQ(AnswerRow(run.output, "Real part (a)      ? "), kept);
+      EXPECT_EQ(AnswerRow(run.output, prompt::kReal), kept);
       const char* header = length == 0                   ? "Calculation of 2th roots of Z =  4\n"
                            : length <= 254               ? "Calculation of 2th roots of Z =  3\n"
                                                          : "Calculation of 2th roots of Z =  0\n";
-      EXPECT_EQ(run.Count(header), 1);
+      EXPECT_EQ(CountShown(run, header), 1);
     }
   }
 }
@@ -250,12 +179,12 @@ TEST(RobustnessTest, AHundredThousandKeysInOneAnswerKeepTheFirst254) {
   {
     // 254 digits: 1.77...E253, shown with two digits since its fixed text
     // would be longer than 255 characters.
-    const Outcome run = Dialogue("1\n0\n3\n2\n" + flood + "\n0\n");
-    EXPECT_EQ(run.end, End::kInputEnded) << run.what;
+    const DialogueOutcome run = Dialogue("1\n0\n3\n2\n" + flood + "\n0\n");
+    EXPECT_EQ(run.end, End::kInputEnded);
     EXPECT_EQ(PlainOutputFault(run.output), "");
-    EXPECT_EQ(AnswerRow(run.output, "Real part (a)      ? "), flood.substr(0, 254));
-    EXPECT_EQ(run.Count("Calculation of 2th roots of Z =  1.8E253\n"), 1);
-    const auto results = run.Results();
+    EXPECT_EQ(AnswerRow(run.output, prompt::kReal), flood.substr(0, 254));
+    EXPECT_EQ(CountShown(run, "Calculation of 2th roots of Z =  1.8E253\n"), 1);
+    const auto results = Results(run);
     ASSERT_GE(results.size(), 4u);
     for (int k = 1; k <= 2; ++k) {
       const std::string& line = results[1 + static_cast<std::size_t>(k)];
@@ -270,18 +199,18 @@ TEST(RobustnessTest, AHundredThousandKeysInOneAnswerKeepTheFirst254) {
   {
     // 254 digits of root index do not convert: asked again.
     const std::string index_flood = "2" + std::string(99999, '0');
-    const Outcome run = Dialogue("1\n0\n3\n" + index_flood + "\n3\n8\n0\n");
-    EXPECT_EQ(run.end, End::kInputEnded) << run.what;
-    EXPECT_EQ(AnswerRow(run.output, kRootPrompt), index_flood.substr(0, 254));
-    EXPECT_EQ(run.Count(kRootPrompt), 2);
-    EXPECT_EQ(run.Count("Calculation of 3th roots of Z =  8\n"), 1);
+    const DialogueOutcome run = Dialogue("1\n0\n3\n" + index_flood + "\n3\n8\n0\n");
+    EXPECT_EQ(run.end, End::kInputEnded);
+    EXPECT_EQ(AnswerRow(run.output, prompt::kRoot), index_flood.substr(0, 254));
+    EXPECT_EQ(CountShown(run, prompt::kRoot), 2);
+    EXPECT_EQ(CountShown(run, "Calculation of 3th roots of Z =  8\n"), 1);
   }
   {
     // Keys beyond the 254th are ignored, editing keys still work: Esc clears
     // the full line and the next answer is taken as typed.
-    const Outcome run = Dialogue("1\n0\n3\n" + std::string(100000, '9') + "\x1b" "5\n1\n0\n");
-    EXPECT_EQ(run.end, End::kInputEnded) << run.what;
-    EXPECT_EQ(run.Count("Calculation of 5th roots of Z =  1\n"), 1);
+    const DialogueOutcome run = Dialogue("1\n0\n3\n" + std::string(100000, '9') + "\x1b" "5\n1\n0\n");
+    EXPECT_EQ(run.end, End::kInputEnded);
+    EXPECT_EQ(CountShown(run, "Calculation of 5th roots of Z =  1\n"), 1);
   }
 }
 
@@ -290,14 +219,14 @@ TEST(RobustnessTest, AHundredThousandKeysInOneAnswerKeepTheFirst254) {
 struct Base {
   const char* name;
   std::vector<std::string> answers;  // forms, digits, root index, two components
-  std::vector<const char*> prompts;
+  std::vector<std::string_view> prompts;
 };
 
 const Base kBases[] = {
     {"polar entry", {"2", "3", "3", "3", "4", "1"},
-     {kPrompts[0], kPrompts[1], kPrompts[2], kPrompts[3], kPrompts[6], kPrompts[7]}},
+     {prompt::kForm, prompt::kDisplay, prompt::kDigits, prompt::kRoot, prompt::kModulus, prompt::kAngle}},
     {"Cartesian entry", {"1", "1", "2", "5", "-8", ".5"},
-     {kPrompts[0], kPrompts[1], kPrompts[2], kPrompts[3], kPrompts[4], kPrompts[5]}},
+     {prompt::kForm, prompt::kDisplay, prompt::kDigits, prompt::kRoot, prompt::kReal, prompt::kImaginary}},
 };
 
 std::string Join(const std::vector<std::string>& answers) {
@@ -310,26 +239,26 @@ TEST(RobustnessTest, AnyByteTypedAndClearedWithEscLeavesTheResultUnchanged) {
   // Any byte but a line end, typed into an answer and wiped with Esc, changes
   // nothing but what the answer's row showed meanwhile.
   for (const Base& base : kBases) {
-    const Outcome clean = Dialogue(Join(base.answers));
+    const DialogueOutcome clean = Dialogue(Join(base.answers));
     ASSERT_EQ(clean.end, End::kInputEnded);
-    const auto clean_results = clean.Results();
+    const auto clean_results = Results(clean);
     ASSERT_FALSE(clean_results.empty());
     for (std::size_t q = 0; q < base.answers.size(); ++q) {
       for (int b = 0; b < 256; ++b) {
         if (b == '\n' || b == '\r') continue;
         auto answers = base.answers;
         answers[q] = std::string(1, static_cast<char>(b)) + "\x1b" + answers[q];
-        const Outcome run = Dialogue(Join(answers));
+        const DialogueOutcome run = Dialogue(Join(answers));
         SCOPED_TRACE(std::string(base.name) + ", answer " + std::to_string(q) + ", byte " + std::to_string(b));
-        ASSERT_EQ(run.end, End::kInputEnded) << run.what;
+        ASSERT_EQ(run.end, End::kInputEnded);
         ASSERT_EQ(PlainOutputFault(run.output), "");
-        const std::string prompt = base.prompts[q];
-        ASSERT_EQ(run.Count(prompt), 1) << "asked again";
+        const std::string question(base.prompts[q]);
+        ASSERT_EQ(CountShown(run, question), 1) << "asked again";
         // The answer's row shows the prompt and the answer, nothing of the
         // erased byte.
-        const auto rows = run.Rows();
-        ASSERT_EQ(std::count(rows.begin(), rows.end(), prompt + base.answers[q]), 1);
-        ASSERT_EQ(run.Results(), clean_results);
+        const auto rows = Rows(run);
+        ASSERT_EQ(std::count(rows.begin(), rows.end(), question + base.answers[q]), 1);
+        ASSERT_EQ(Results(run), clean_results);
       }
     }
   }
@@ -343,9 +272,9 @@ TEST(RobustnessTest, AnyByteAsAnAnswerGetsTheDialoguesOwnAnswer) {
       for (int b = 0; b < 256; ++b) {
         auto answers = base.answers;
         answers[q] = std::string(1, static_cast<char>(b)) + answers[q] + static_cast<char>(b);
-        const Outcome run = Dialogue(Join(answers));
+        const DialogueOutcome run = Dialogue(Join(answers));
         SCOPED_TRACE(std::string(base.name) + ", answer " + std::to_string(q) + ", byte " + std::to_string(b));
-        ASSERT_EQ(run.end, End::kInputEnded) << run.what;
+        ASSERT_EQ(run.end, End::kInputEnded);
         ASSERT_EQ(PlainOutputFault(run.output), "");
       }
     }
@@ -354,8 +283,8 @@ TEST(RobustnessTest, AnyByteAsAnAnswerGetsTheDialoguesOwnAnswer) {
   std::string all;
   for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
   for (const std::string& input : {"1\n0\n3\n" + all + "\n3\n8\n0\n", all + all + all}) {
-    const Outcome run = Dialogue(input);
-    EXPECT_TRUE(run.end == End::kInputEnded || run.end == End::kEsc) << run.what;
+    const DialogueOutcome run = Dialogue(input);
+    EXPECT_TRUE(run.end == End::kInputEnded || run.end == End::kEsc);
     EXPECT_EQ(PlainOutputFault(run.output), "");
   }
 }
@@ -369,11 +298,11 @@ TEST(RobustnessTest, PastedTerminalSequencesReachThePlainOutputAsGlyphsOnly) {
   };
   for (const std::string& pasted : sequences) {
     SCOPED_TRACE(::testing::PrintToString(pasted));
-    const Outcome run = Dialogue("1\n0\n3\n" + pasted + "x\n3\n8\n0\n");
-    EXPECT_EQ(run.end, End::kInputEnded) << run.what;
+    const DialogueOutcome run = Dialogue("1\n0\n3\n" + pasted + "x\n3\n8\n0\n");
+    EXPECT_EQ(run.end, End::kInputEnded);
     EXPECT_EQ(PlainOutputFault(run.output), "");
-    EXPECT_EQ(run.Count(kRootPrompt), 2);
-    EXPECT_EQ(run.Count("Calculation of 3th roots of Z =  8\n"), 1);
+    EXPECT_EQ(CountShown(run, prompt::kRoot), 2);
+    EXPECT_EQ(CountShown(run, "Calculation of 3th roots of Z =  8\n"), 1);
   }
 }
 
@@ -407,9 +336,9 @@ TEST(RobustnessTest, NoTypedByteReachesATerminalRaw) {
   typed.insert(typed.end(), {"\x1b]0;title\x07", "\x1b[2J", "\x1b[?1049h", "\x9b" "2J", "\x1b" "c"});
   for (const std::string& bytes : typed) {
     SCOPED_TRACE(::testing::PrintToString(bytes));
-    const Outcome run = Dialogue("1\n0\n3\n" + bytes + "5" + bytes + "\n3\n8\n0\n", SIZE_MAX, false,
+    const DialogueOutcome run = Dialogue("1\n0\n3\n" + bytes + "5" + bytes + "\n3\n8\n0\n", SIZE_MAX, false,
                                  OutputKind::kTerminal);
-    EXPECT_EQ(run.end, End::kInputEnded) << run.what;
+    EXPECT_EQ(run.end, End::kInputEnded);
     EXPECT_EQ(TerminalOutputFault(run.output), "");
   }
 }
@@ -419,20 +348,20 @@ TEST(RobustnessTest, EveryByteAtTheCommandPromptActsAsItsKey) {
   // asked), and root indexes, which are refused until the input ends.
   const std::string calculation = "2\n1\n3\n2\n4\n0\n";
   for (int b = 0; b < 256; ++b) {
-    const Outcome run = Dialogue(calculation + static_cast<char>(b) + "\n\n\n");
+    const DialogueOutcome run = Dialogue(calculation + static_cast<char>(b) + "\n\n\n");
     SCOPED_TRACE("byte " + std::to_string(b));
     EXPECT_EQ(PlainOutputFault(run.output), "");
     const bool settings = b == 'S' || b == 's' || b == 'R' || b == 'r';
     const bool forms = settings || b == 'C' || b == 'c' || b == 'F' || b == 'f';
     if (b == 27) {
       EXPECT_EQ(run.end, End::kEsc);
-      EXPECT_EQ(run.Count("Determination of"), 2) << "nothing more after ESC";
+      EXPECT_EQ(CountShown(run, "Determination of"), 2) << "nothing more after ESC";
       continue;
     }
-    EXPECT_EQ(run.end, End::kInputEnded) << run.what;
-    EXPECT_EQ(run.Count("Complex number form:\n"), forms ? 2 : 1);
-    EXPECT_EQ(run.Count("Complex roots number of decimal digits     ? "), settings ? 2 : 1);
-    EXPECT_EQ(run.Count("Determination of"), 3) << "one title for the next cycle";
+    EXPECT_EQ(run.end, End::kInputEnded);
+    EXPECT_EQ(CountShown(run, text::kFormHeading + "\n"), forms ? 2 : 1);
+    EXPECT_EQ(CountShown(run, prompt::kDigits), settings ? 2 : 1);
+    EXPECT_EQ(CountShown(run, "Determination of"), 3) << "one title for the next cycle";
   }
 }
 
@@ -452,16 +381,16 @@ const char* const kSessions[] = {
 
 TEST(RobustnessTest, InputEndingAtAnyPointEndsCleanlyWithAllOutputWritten) {
   for (const std::string session : kSessions) {
-    const Outcome full = Dialogue(session);
-    ASSERT_NE(full.end, End::kOther) << full.what;
+    const DialogueOutcome full = Dialogue(session);
+    ASSERT_TRUE(full.end == End::kEsc || full.end == End::kInputEnded);
     ASSERT_EQ(PlainOutputFault(full.output), "");
     // The same session typed one byte per read shows the same.
     EXPECT_EQ(Dialogue(session, SIZE_MAX, true).output, full.output);
     std::size_t shown = 0;
     for (std::size_t length = 0; length < session.size(); ++length) {
-      const Outcome run = Dialogue(session.substr(0, length));
+      const DialogueOutcome run = Dialogue(session.substr(0, length));
       SCOPED_TRACE("input cut after " + std::to_string(length) + " bytes");
-      ASSERT_EQ(run.end, End::kInputEnded) << run.what;
+      ASSERT_EQ(run.end, End::kInputEnded);
       // Everything up to the end of the input is shown, and only that: a
       // beginning of the whole output, and longer with every key (but the
       // line feed of a CR LF, which was one Enter with its CR).
@@ -482,12 +411,12 @@ TEST(RobustnessTest, OutputGoingAwayAtAnyPointEndsQuietly) {
   // One key per read, so that every wait writes out what is pending; the
   // output goes away after every possible number of bytes.
   const std::string session = kSessions[0];
-  const Outcome full = Dialogue(session, SIZE_MAX, true);
+  const DialogueOutcome full = Dialogue(session, SIZE_MAX, true);
   ASSERT_EQ(full.end, End::kEsc);
   for (std::size_t limit = 0; limit < full.output.size(); limit += 3) {
-    const Outcome run = Dialogue(session, limit, true);
+    const DialogueOutcome run = Dialogue(session, limit, true);
     SCOPED_TRACE("output gone after " + std::to_string(limit) + " bytes");
-    ASSERT_EQ(run.end, End::kOutputGone) << run.what;
+    ASSERT_EQ(run.end, End::kOutputGone);
     ASSERT_LE(run.output.size(), limit);
     ASSERT_EQ(full.output.compare(0, run.output.size(), run.output), 0);
   }
@@ -495,7 +424,7 @@ TEST(RobustnessTest, OutputGoingAwayAtAnyPointEndsQuietly) {
 
 TEST(RobustnessTest, ACrLfSplitAcrossReadsIsOneEnter) {
   // A pause between CR and LF (the writer flushed in between) changes nothing.
-  const Outcome whole = Dialogue("1\r\n0\r\n3\r\n3\r\n8\r\n0\r\n");
+  const DialogueOutcome whole = Dialogue("1\r\n0\r\n3\r\n3\r\n8\r\n0\r\n");
   ASSERT_EQ(whole.end, End::kInputEnded);
   const std::vector<std::string> splits[] = {
       {"1\r", "", "\n0\r\n3\r\n3\r\n8\r\n0\r\n"},
@@ -503,8 +432,8 @@ TEST(RobustnessTest, ACrLfSplitAcrossReadsIsOneEnter) {
       {"1\r", "\n0\r", "\n3\r", "\n3\r", "\n8\r", "\n0\r", "\n"},
   };
   for (const auto& reads : splits) {
-    const Outcome run = DialogueInReads(reads);
-    EXPECT_EQ(run.end, End::kInputEnded) << run.what;
+    const DialogueOutcome run = DialogueInReads(reads);
+    EXPECT_EQ(run.end, End::kInputEnded);
     EXPECT_EQ(run.output, whole.output);
   }
 }
@@ -514,9 +443,9 @@ TEST(RobustnessTest, InputEndingAtAnyPointOfAnEditedAnswerEndsCleanly) {
   // Ctrl+J) at every point.
   const std::string session = "1\n0\n3\n12\x08" "3\n8\x7f" "8\x1b" "8\n0\x13" "1\x19" "0\t\x08\n\x1a\x03\x08\n3\n1\n2\n";
   for (std::size_t length = 0; length <= session.size(); ++length) {
-    const Outcome run = Dialogue(session.substr(0, length));
+    const DialogueOutcome run = Dialogue(session.substr(0, length));
     SCOPED_TRACE("input cut after " + std::to_string(length) + " bytes");
-    ASSERT_EQ(run.end, End::kInputEnded) << run.what;
+    ASSERT_EQ(run.end, End::kInputEnded);
     ASSERT_EQ(PlainOutputFault(run.output), "");
   }
 }
@@ -537,15 +466,14 @@ TEST(RobustnessTest, LargestRootIndexListsAtOnceInConstantMemory) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("display form ") + c.display);
-    const std::size_t base = g_live_bytes.load();
-    g_peak_bytes.store(base);
-    const Outcome run = Dialogue(std::string("1\n") + c.display + "\n3\n2147483647\n8\n0\n", 1 << 20);
-    const std::size_t peak = g_peak_bytes.load() - base;
-    ASSERT_EQ(run.end, End::kOutputGone) << run.what;
+    const testing::HeapPeak heap;
+    const DialogueOutcome run = Dialogue(std::string("1\n") + c.display + "\n3\n2147483647\n8\n0\n", 1 << 20);
+    const std::size_t peak = heap.Bytes();
+    ASSERT_EQ(run.end, End::kOutputGone);
     // The collected output (at most 1 MiB) and the 64 KiB buffer: far from
     // 2^31 roots.
     EXPECT_LT(peak, std::size_t{8} << 20);
-    const auto results = run.Results();
+    const auto results = Results(run);
     ASSERT_GT(results.size(), 10000u);
     EXPECT_EQ(results[0], "Calculation of 2147483647th roots of Z =  8");
     EXPECT_EQ(results[1], "");
@@ -558,9 +486,9 @@ TEST(RobustnessTest, LargestRootIndexListsAtOnceInConstantMemory) {
 
 /// Every root line of the first result screen read in form: only number
 /// texts of the right shape or the special texts; returns the parts.
-std::vector<ComplexParts> RootLines(const Outcome& run, int n, const char* form, int digits) {
+std::vector<ComplexParts> RootLines(const DialogueOutcome& run, int n, const char* form, int digits) {
   std::vector<ComplexParts> roots;
-  const auto results = run.Results();
+  const auto results = Results(run);
   if (results.size() < static_cast<std::size_t>(n) + 2) {
     ADD_FAILURE() << "no result screen";
     return roots;
@@ -603,10 +531,10 @@ TEST(RobustnessTest, ExtremeComponentsShowOnlyNumberTextsOrSpecialTexts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Outcome run = Dialogue(c.input);
-    ASSERT_EQ(run.end, End::kInputEnded) << run.what;
+    const DialogueOutcome run = Dialogue(c.input);
+    ASSERT_EQ(run.end, End::kInputEnded);
     EXPECT_EQ(PlainOutputFault(run.output), "");
-    const auto results = run.Results();
+    const auto results = Results(run);
     ASSERT_FALSE(results.empty());
     // The header's number in its entry form.
     const char* entry = c.input[0] == '1' ? "standard" : c.input[0] == '2' ? "polar" : "exponential";
@@ -648,9 +576,9 @@ TEST(RobustnessTest, ExtremeValuesGiveTheirExactTexts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Outcome run = Dialogue(c.input);
-    ASSERT_EQ(run.end, End::kInputEnded) << run.what;
-    auto results = run.Results();
+    const DialogueOutcome run = Dialogue(c.input);
+    ASSERT_EQ(run.end, End::kInputEnded);
+    auto results = Results(run);
     ASSERT_GE(results.size(), c.results.size());
     results.resize(c.results.size());
     EXPECT_EQ(results, c.results);
@@ -661,8 +589,8 @@ TEST(RobustnessTest, HugeAnglesGivePointsOnTheCircle) {
   // cos and sin of angles far beyond 2 pi still lie on the unit circle.
   for (const std::string& angle : {"1" + std::string(250, '0'), "-" + std::string(200, '7'), std::string(30, '3')}) {
     SCOPED_TRACE(angle);
-    const Outcome run = Dialogue("3\n1\n5\n7\n1\n" + angle + "\n");
-    ASSERT_EQ(run.end, End::kInputEnded) << run.what;
+    const DialogueOutcome run = Dialogue("3\n1\n5\n7\n1\n" + angle + "\n");
+    ASSERT_EQ(run.end, End::kInputEnded);
     for (const ComplexParts& root : RootLines(run, 7, "Cartesian", 5)) {
       const long double a = root.a.Value(), b = root.b.Value();
       EXPECT_LE(std::fabs(a), 1.0L);
@@ -675,11 +603,11 @@ TEST(RobustnessTest, HugeAnglesGivePointsOnTheCircle) {
 TEST(RobustnessTest, RefusedRootIndexesAreAskedAgain) {
   for (const char* index : {"1", "0", "-3", "2.0", "", "+5", " 12", "12 ", "0x1F", "$1F", "99999999999", "2147483648",
                             "4294967298", "9223372036854775808", "18446744073709551618"}) {
-    const Outcome run = Dialogue(std::string("1\n0\n3\n") + index + "\n3\n8\n0\n");
+    const DialogueOutcome run = Dialogue(std::string("1\n0\n3\n") + index + "\n3\n8\n0\n");
     SCOPED_TRACE(std::string("root index \"") + index + "\"");
-    EXPECT_EQ(run.end, End::kInputEnded) << run.what;
-    EXPECT_EQ(run.Count(kRootPrompt), 2);
-    EXPECT_EQ(run.Count("Calculation of 3th roots of Z =  8\n"), 1);
+    EXPECT_EQ(run.end, End::kInputEnded);
+    EXPECT_EQ(CountShown(run, prompt::kRoot), 2);
+    EXPECT_EQ(CountShown(run, "Calculation of 3th roots of Z =  8\n"), 1);
   }
 }
 

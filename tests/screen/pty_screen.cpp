@@ -3,28 +3,24 @@
 #include <fcntl.h>
 #include <locale.h>
 #include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <ostream>
 #include <sstream>
 
 namespace nthroots::screen {
 namespace {
 
-std::int64_t NowMs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
+using testing::MonotonicMs;
+
+// Every run of the program starts from this environment, then the options'
+// changes.
+const std::map<std::string, std::optional<std::string>> kBaseEnvironment = {
+    {"PATH", "/usr/local/bin:/usr/bin:/bin"},
+    {"TERM", "xterm-256color"},
+    {"LANG", "C.UTF-8"},
+    {"HOME", "/tmp"},
+};
 
 void AppendUtf8(std::string& out, std::uint32_t c) {
   if (c < 0x80) {
@@ -63,60 +59,19 @@ char MapChar(const Colour& colour) {
   return '?';
 }
 
-// The child's environment is built before fork: nothing is allocated after it.
-std::vector<std::string> BuildEnvironment(const Options& options) {
-  std::map<std::string, std::optional<std::string>> vars = {
-      {"PATH", "/usr/local/bin:/usr/bin:/bin"},
-      {"TERM", "xterm-256color"},
-      {"LANG", "C.UTF-8"},
-      {"HOME", "/tmp"},
-  };
-  // Sanitizer builds keep their settings in the child.
-  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "ASAN_SYMBOLIZER_PATH"}) {
-    if (const char* value = std::getenv(name)) vars[name] = value;
-  }
-  for (const auto& [name, value] : options.environment) vars[name] = value;
-  std::vector<std::string> result;
-  for (const auto& [name, value] : vars) {
-    if (value) result.push_back(name + "=" + *value);
-  }
-  return result;
-}
-
-std::vector<char*> Pointers(std::vector<std::string>& strings) {
-  std::vector<char*> result;
-  for (std::string& s : strings) result.push_back(s.data());
-  result.push_back(nullptr);
-  return result;
-}
-
-// In the child between fork and exec: only async-signal-safe calls.
-void ResetChildProcess(const std::vector<int>& ignored) {
-  for (int sig = 1; sig < NSIG; ++sig) signal(sig, SIG_DFL);
-  for (int sig : ignored) signal(sig, SIG_IGN);
-  sigset_t all;
-  sigemptyset(&all);
-  sigprocmask(SIG_SETMASK, &all, nullptr);
-  // Re-raised crash signals must not leave core files behind.
-  rlimit no_core{0, 0};
-  setrlimit(RLIMIT_CORE, &no_core);
-}
-
-ExitStatus StatusOf(int wait_status) {
-  if (WIFSIGNALED(wait_status)) return ExitStatus::Signal(WTERMSIG(wait_status));
-  return ExitStatus::Code(WEXITSTATUS(wait_status));
+testing::ChildOptions ChildOptionsOf(const Options& options) {
+  testing::ChildOptions child;
+  child.command = {options.executable};
+  child.command.insert(child.command.end(), options.arguments.begin(), options.arguments.end());
+  child.environment = kBaseEnvironment;
+  for (const auto& [name, value] : options.environment) child.environment[name] = value;
+  child.ignored_signals = options.ignored_signals;
+  return child;
 }
 
 void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
 }  // namespace
-
-std::string ExitStatus::Describe() const {
-  if (signalled) return std::string("killed by signal ") + std::to_string(signal) + " (" + strsignal(signal) + ")";
-  return "exit code " + std::to_string(code);
-}
-
-void PrintTo(const ExitStatus& status, std::ostream* os) { *os << status.Describe(); }
 
 PtyScreen::PtyScreen(Options options)
     : options_(std::move(options)), rows_(options_.rows), columns_(options_.columns) {
@@ -140,72 +95,37 @@ PtyScreen::PtyScreen(Options options)
   state_ = vterm_obtain_state(vt_);
 }
 
-PtyScreen::~PtyScreen() {
-  if (pid_ > 0 && !status_) {
-    kill(pid_, SIGKILL);
-    Reap(true);
-  }
-  if (master_ >= 0) close(master_);
-  if (slave_ >= 0) close(slave_);
-  ClosePipeOutput();
-  vterm_free(vt_);
-}
+PtyScreen::~PtyScreen() { vterm_free(vt_); }
 
 bool PtyScreen::Start() {
-  winsize size{};
-  size.ws_row = static_cast<unsigned short>(rows_);
-  size.ws_col = static_cast<unsigned short>(columns_);
-  if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
-    error_ = std::string("openpty: ") + std::strerror(errno);
+  if (!pty_.Open(rows_, columns_)) {
+    error_ = pty_.Error();
     return false;
   }
-  fcntl(master_, F_SETFD, FD_CLOEXEC);
-  fcntl(slave_, F_SETFD, FD_CLOEXEC);
-  SetNonBlocking(master_);
-  tcgetattr(slave_, &before_);
+  SetNonBlocking(pty_.Master());
+  before_ = pty_.Settings().value_or(termios{});
 
-  std::vector<std::string> environment = BuildEnvironment(options_);
-  std::vector<char*> envp = Pointers(environment);
-  std::vector<std::string> arguments = {options_.executable};
-  arguments.insert(arguments.end(), options_.arguments.begin(), options_.arguments.end());
-  std::vector<char*> argv = Pointers(arguments);
-
-  int out[2] = {-1, -1};
-  if (options_.output_to_pipe && pipe2(out, O_CLOEXEC) != 0) {
-    error_ = std::string("pipe: ") + std::strerror(errno);
+  testing::ChildOptions child = ChildOptionsOf(options_);
+  child.input = testing::ChildStream::Descriptor(pty_.Slave());
+  child.output = options_.output_to_pipe ? testing::ChildStream::Pipe() : testing::ChildStream::Descriptor(pty_.Slave());
+  child.errors = testing::ChildStream::Descriptor(pty_.Slave());
+  child.controlling_terminal = pty_.Slave();
+  if (!child_.Start(child)) {
+    error_ = child_.Error();
     return false;
   }
-
-  pid_ = fork();
-  if (pid_ < 0) {
-    error_ = std::string("fork: ") + std::strerror(errno);
-    return false;
-  }
-  if (pid_ == 0) {
-    ResetChildProcess(options_.ignored_signals);
-    setsid();
-    ioctl(slave_, TIOCSCTTY, 0);
-    dup2(slave_, 0);
-    dup2(out[1] >= 0 ? out[1] : slave_, 1);
-    dup2(slave_, 2);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
-  if (out[1] >= 0) {
-    close(out[1]);
-    pipe_output_fd_ = out[0];
-    SetNonBlocking(pipe_output_fd_);
-  }
+  if (child_.Output() >= 0) SetNonBlocking(child_.Output());
   return true;
 }
 
 bool PtyScreen::Send(std::string_view bytes) {
-  if (master_ < 0) return false;
+  const int master = pty_.Master();
+  if (master < 0) return false;
   output_at_send_ = output_.size();
-  const std::int64_t deadline = NowMs() + options_.timeout_ms;
+  const std::int64_t deadline = MonotonicMs() + options_.timeout_ms;
   std::size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = write(master_, bytes.data() + done, bytes.size() - done);
+    ssize_t n = write(master, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
       continue;
@@ -213,7 +133,7 @@ bool PtyScreen::Send(std::string_view bytes) {
     if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
     // The input queue is full: read output meanwhile, the program may be
     // blocked writing it.
-    if (NowMs() > deadline) return false;
+    if (MonotonicMs() > deadline) return false;
     Pump(5);
   }
   return true;
@@ -228,8 +148,10 @@ void PtyScreen::Feed(const char* data, std::size_t length) {
 }
 
 bool PtyScreen::Pump(int timeout_ms) {
-  pollfd fds[2] = {{master_, POLLIN, 0}, {pipe_output_fd_, POLLIN, 0}};
-  if (master_ < 0 && pipe_output_fd_ < 0) {
+  const int master = pty_.Master();
+  const int pipe_output = child_.Output();
+  pollfd fds[2] = {{master, POLLIN, 0}, {pipe_output, POLLIN, 0}};
+  if (master < 0 && pipe_output < 0) {
     // Nothing left to read: just let the time pass.
     if (timeout_ms > 0) poll(nullptr, 0, timeout_ms);
     return false;
@@ -242,7 +164,7 @@ bool PtyScreen::Pump(int timeout_ms) {
   ssize_t n;
   if (fds[1].revents) {
     do {
-      n = read(pipe_output_fd_, buffer, sizeof buffer);
+      n = read(pipe_output, buffer, sizeof buffer);
     } while (n < 0 && errno == EINTR);
     if (n > 0) {
       pipe_output_.append(buffer, static_cast<std::size_t>(n));
@@ -251,7 +173,7 @@ bool PtyScreen::Pump(int timeout_ms) {
   }
   if (fds[0].revents & POLLIN) {
     do {
-      n = read(master_, buffer, sizeof buffer);
+      n = read(master, buffer, sizeof buffer);
     } while (n < 0 && errno == EINTR);
     if (n > 0) {
       Feed(buffer, static_cast<std::size_t>(n));
@@ -261,41 +183,32 @@ bool PtyScreen::Pump(int timeout_ms) {
   return any;
 }
 
-void PtyScreen::ClosePipeOutput() {
-  if (pipe_output_fd_ >= 0) close(pipe_output_fd_);
-  pipe_output_fd_ = -1;
-}
+void PtyScreen::ClosePipeOutput() { child_.CloseOutput(); }
 
-void PtyScreen::Reap(bool block) {
-  if (pid_ <= 0 || status_) return;
-  int wait_status = 0;
-  pid_t r;
-  do {
-    r = waitpid(pid_, &wait_status, block ? 0 : WNOHANG);
-  } while (r < 0 && errno == EINTR);
-  if (r == pid_) status_ = StatusOf(wait_status);
+void PtyScreen::Reap() {
+  if (!status_) status_ = child_.Poll();
 }
 
 bool PtyScreen::Running() {
-  Reap(false);
-  return pid_ > 0 && !status_;
+  Reap();
+  return child_.Pid() > 0 && !status_;
 }
 
 bool PtyScreen::WaitUntil(const std::function<bool()>& done, int timeout_ms) {
-  const std::int64_t deadline = NowMs() + (timeout_ms < 0 ? options_.timeout_ms : timeout_ms);
+  const std::int64_t deadline = MonotonicMs() + (timeout_ms < 0 ? options_.timeout_ms : timeout_ms);
   for (;;) {
     if (done()) return true;
-    Reap(false);
+    Reap();
     if (status_) {
       // Output written just before the end may still be on its way through
       // the pty: read until it has been quiet for a while.
-      std::int64_t quiet_since = NowMs();
-      while (NowMs() - quiet_since < 50 && NowMs() < deadline) {
-        if (Pump(10)) quiet_since = NowMs();
+      std::int64_t quiet_since = MonotonicMs();
+      while (MonotonicMs() - quiet_since < 50 && MonotonicMs() < deadline) {
+        if (Pump(10)) quiet_since = MonotonicMs();
       }
       return done();
     }
-    const std::int64_t left = deadline - NowMs();
+    const std::int64_t left = deadline - MonotonicMs();
     if (left <= 0) return false;
     Pump(static_cast<int>(left < 10 ? left : 10));
   }
@@ -330,11 +243,11 @@ bool PtyScreen::WaitForPrompt(std::string_view prompt, int timeout_ms) {
 }
 
 bool PtyScreen::WaitQuiet(int quiet_ms, int timeout_ms) {
-  const std::int64_t deadline = NowMs() + (timeout_ms < 0 ? options_.timeout_ms : timeout_ms);
-  std::int64_t quiet_since = NowMs();
-  while (NowMs() < deadline) {
-    if (Pump(10)) quiet_since = NowMs();
-    if (NowMs() - quiet_since >= quiet_ms) return true;
+  const std::int64_t deadline = MonotonicMs() + (timeout_ms < 0 ? options_.timeout_ms : timeout_ms);
+  std::int64_t quiet_since = MonotonicMs();
+  while (MonotonicMs() < deadline) {
+    if (Pump(10)) quiet_since = MonotonicMs();
+    if (MonotonicMs() - quiet_since >= quiet_ms) return true;
   }
   return false;
 }
@@ -344,25 +257,24 @@ bool PtyScreen::WaitExit(int timeout_ms) {
 }
 
 void PtyScreen::Kill(int signal) {
-  if (Running()) kill(pid_, signal);
+  if (Running()) child_.Signal(signal);
 }
 
 void PtyScreen::CloseMaster() {
-  if (master_ >= 0) {
+  if (pty_.Master() >= 0) {
     // What is already written still reaches the screen.
     while (Pump(0)) {
     }
-    close(master_);
-    master_ = -1;
+    pty_.CloseMaster();
   }
 }
 
 bool PtyScreen::EndInput() {
-  termios settings{};
-  if (slave_ < 0 || master_ < 0 || tcgetattr(slave_, &settings) != 0) return false;
-  settings.c_lflag |= ICANON;
-  settings.c_cc[VEOF] = 4;
-  if (tcsetattr(slave_, TCSANOW, &settings) != 0) return false;
+  std::optional<termios> settings = pty_.Settings();
+  if (!settings || pty_.Master() < 0) return false;
+  settings->c_lflag |= ICANON;
+  settings->c_cc[VEOF] = 4;
+  if (tcsetattr(pty_.Slave(), TCSANOW, &*settings) != 0) return false;
   return Send("\x04");
 }
 
@@ -370,10 +282,7 @@ void PtyScreen::Resize(int rows, int columns) {
   rows_ = rows;
   columns_ = columns;
   vterm_set_size(vt_, rows, columns);
-  winsize size{};
-  size.ws_row = static_cast<unsigned short>(rows);
-  size.ws_col = static_cast<unsigned short>(columns);
-  if (master_ >= 0) ioctl(master_, TIOCSWINSZ, &size);
+  pty_.Resize(rows, columns);
 }
 
 Cell PtyScreen::CellAt(int row, int column) const {
@@ -475,11 +384,7 @@ bool PtyScreen::PenIsDefault() const {
   return value.number == 0;
 }
 
-std::optional<termios> PtyScreen::TermiosNow() const {
-  termios now{};
-  if (slave_ < 0 || tcgetattr(slave_, &now) != 0) return std::nullopt;
-  return now;
-}
+std::optional<termios> PtyScreen::TermiosNow() const { return pty_.Settings(); }
 
 std::string PtyScreen::Dump() const {
   std::ostringstream out;
@@ -576,11 +481,12 @@ void PtyScreen::OnReply(const char* data, std::size_t length, void* user) {
   // Answers of the emulated terminal (DA1 and the like) go back to the
   // program as a real terminal's would.
   auto* self = static_cast<PtyScreen*>(user);
-  if (self->master_ < 0) return;
+  const int master = self->pty_.Master();
+  if (master < 0) return;
   std::size_t done = 0;
-  const std::int64_t deadline = NowMs() + 1000;
-  while (done < length && NowMs() < deadline) {
-    ssize_t n = write(self->master_, data + done, length - done);
+  const std::int64_t deadline = MonotonicMs() + 1000;
+  while (done < length && MonotonicMs() < deadline) {
+    ssize_t n = write(master, data + done, length - done);
     if (n > 0) done += static_cast<std::size_t>(n);
     else if (n < 0 && errno != EAGAIN && errno != EINTR) return;
   }
@@ -671,95 +577,9 @@ std::vector<std::string> WrapRows(const std::vector<std::string>& lines, int col
 }
 
 PipeResult RunPiped(std::string_view input, const Options& options, int timeout_ms) {
-  PipeResult result;
-  signal(SIGPIPE, SIG_IGN);  // the program may end before reading all input
-  int in[2], out[2], err[2];
-  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return result;
-  std::vector<std::string> environment = BuildEnvironment(options);
-  std::vector<char*> envp = Pointers(environment);
-  std::vector<std::string> arguments = {options.executable};
-  arguments.insert(arguments.end(), options.arguments.begin(), options.arguments.end());
-  std::vector<char*> argv = Pointers(arguments);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    ResetChildProcess(options.ignored_signals);
-    setsid();  // no controlling terminal
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(err[1], 2);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
-  close(in[0]);
-  close(out[1]);
-  close(err[1]);
-  if (pid < 0) {
-    close(in[1]);
-    close(out[0]);
-    close(err[0]);
-    return result;
-  }
-  SetNonBlocking(in[1]);
-  SetNonBlocking(out[0]);
-  SetNonBlocking(err[0]);
-  int to_child = in[1];
-  if (input.empty()) {
-    close(to_child);
-    to_child = -1;
-  }
-  std::size_t written = 0;
-  bool out_open = true, err_open = true;
-  const std::int64_t deadline = NowMs() + timeout_ms;
-  bool killed = false;
-  while (out_open || err_open) {
-    if (NowMs() > deadline) {
-      kill(pid, SIGKILL);
-      killed = true;
-      break;
-    }
-    pollfd fds[3] = {{out_open ? out[0] : -1, POLLIN, 0}, {err_open ? err[0] : -1, POLLIN, 0}, {to_child, POLLOUT, 0}};
-    poll(fds, 3, 20);
-    char buffer[65536];
-    for (int i = 0; i < 2; ++i) {
-      if (!fds[i].revents) continue;
-      const int fd = i == 0 ? out[0] : err[0];
-      ssize_t n = read(fd, buffer, sizeof buffer);
-      if (n > 0) {
-        (i == 0 ? result.output : result.errors).append(buffer, static_cast<std::size_t>(n));
-      } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-        (i == 0 ? out_open : err_open) = false;
-      }
-    }
-    if (to_child >= 0 && fds[2].revents) {
-      ssize_t n = write(to_child, input.data() + written, input.size() - written);
-      if (n > 0) written += static_cast<std::size_t>(n);
-      if ((n < 0 && errno != EAGAIN && errno != EINTR) || written == input.size()) {
-        close(to_child);
-        to_child = -1;
-      }
-    }
-  }
-  if (to_child >= 0) close(to_child);
-  close(out[0]);
-  close(err[0]);
-  int wait_status = 0;
-  if (!killed) {
-    // Output closed: the program is ending; give it the rest of the limit.
-    while (waitpid(pid, &wait_status, WNOHANG) == 0) {
-      if (NowMs() > deadline) {
-        kill(pid, SIGKILL);
-        killed = true;
-        break;
-      }
-      usleep(2000);
-    }
-  }
-  if (killed) {
-    waitpid(pid, &wait_status, 0);
-    return result;
-  }
-  result.status = StatusOf(wait_status);
-  return result;
+  testing::Conversation how;
+  how.timeout_ms = timeout_ms;
+  return testing::RunChild(ChildOptionsOf(options), input, how);
 }
 
 ::testing::AssertionResult TerminalGivenBack(const PtyScreen& pty) {
@@ -774,26 +594,6 @@ PipeResult RunPiped(std::string_view input, const Options& options, int timeout_
   for (int mode : pty.ModesChanged()) faults += "private mode " + std::to_string(mode) + " not given back; ";
   if (faults.empty()) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << faults << "\n" << pty.Dump();
-}
-
-std::string TermiosDifference(const termios& expected, const termios& actual) {
-  std::ostringstream out;
-  auto flag = [&](const char* name, tcflag_t e, tcflag_t a) {
-    if (e != a) out << name << " expected 0x" << std::hex << e << " got 0x" << a << std::dec << "; ";
-  };
-  flag("c_iflag", expected.c_iflag, actual.c_iflag);
-  flag("c_oflag", expected.c_oflag, actual.c_oflag);
-  flag("c_cflag", expected.c_cflag, actual.c_cflag);
-  flag("c_lflag", expected.c_lflag, actual.c_lflag);
-  for (int i = 0; i < NCCS; ++i) {
-    if (expected.c_cc[i] != actual.c_cc[i]) {
-      out << "c_cc[" << i << "] expected " << int{expected.c_cc[i]} << " got " << int{actual.c_cc[i]} << "; ";
-    }
-  }
-  if (cfgetispeed(&expected) != cfgetispeed(&actual) || cfgetospeed(&expected) != cfgetospeed(&actual)) {
-    out << "speed differs; ";
-  }
-  return out.str();
 }
 
 bool LocaleAvailable(const char* name) {

@@ -19,20 +19,14 @@
 #include <string_view>
 #include <vector>
 
+#include "support/child_process.h"
+#include "support/dialogue_texts.h"
+#include "support/pseudo_terminal.h"
+
 namespace nthroots::screen {
 
-/// How the program ended.
-struct ExitStatus {
-  bool signalled = false;
-  int code = 0;    // exit code when !signalled
-  int signal = 0;  // the signal when signalled
-
-  static ExitStatus Code(int code) { return {false, code, 0}; }
-  static ExitStatus Signal(int signal) { return {true, 0, signal}; }
-  bool operator==(const ExitStatus&) const = default;
-  std::string Describe() const;
-};
-void PrintTo(const ExitStatus& status, std::ostream* os);
+using testing::ExitStatus;
+using testing::PrintTo;
 
 /// A cell colour as libvterm reports it: the terminal's default, a palette
 /// index, or an RGB value.
@@ -180,7 +174,7 @@ class PtyScreen {
   void Feed(const char* data, std::size_t length);
   void TrackModes(const char* data, std::size_t length);
   void TrackKeyboardMode();
-  void Reap(bool block);
+  void Reap();
   static void OnReply(const char* data, std::size_t length, void* user);
   static int OnTermProp(VTermProp prop, VTermValue* value, void* user);
   static int OnBell(void* user);
@@ -189,10 +183,10 @@ class PtyScreen {
   Options options_;
   int rows_;
   int columns_;
-  int master_ = -1;
-  int slave_ = -1;
-  int pid_ = -1;
-  int pipe_output_fd_ = -1;
+  // Declared before the child: the child is killed and reaped before the
+  // terminal closes.
+  testing::PseudoTerminal pty_;
+  testing::ChildProcess child_;
   std::string pipe_output_;
   std::optional<ExitStatus> status_;
   std::string error_;
@@ -235,42 +229,9 @@ inline constexpr int kLeftAlt = 57443;
 inline constexpr int kKeypad0 = 57399;  // keypad 0 to 9 are 57399 to 57408
 }  // namespace kitty
 
-/// The dialogue's prompts, as the program writes them (each waits for an
-/// answer right after it).
-namespace prompt {
-inline constexpr std::string_view kForm = "  1 = Cartesian, 2 = polar, 3 = exponential ? ";
-inline constexpr std::string_view kDisplay = "  0 = standard, 1 = Cartesian, 2 = polar, 3 = exponential ? ";
-inline constexpr std::string_view kDigits = "Complex roots number of decimal digits     ? ";
-inline constexpr std::string_view kRoot = "Root (2 = square root, 3 = cubic root ...) ? ";
-inline constexpr std::string_view kReal = "Real part (a)      ? ";
-inline constexpr std::string_view kImaginary = "Imaginary part (b) ? ";
-inline constexpr std::string_view kModulus = "Modulus (r) ? ";
-inline constexpr std::string_view kAngle = "Angle (T)   ? ";
-inline constexpr std::string_view kCommand =
-    "ESC to terminate the program, any other key for new calculation with actual settings... ";
-}  // namespace prompt
-
-/// Fixed texts of the screens.
-namespace text {
-inline const std::string kTitle = "Determination of all nth roots of a complex number.";
-inline const std::string kRule = "===================================================";
-inline const std::string kHitLine =
-    "Hit S or R to restart with new settings, C or F to change the complex numbers format,";
-/// Rows 1 to 11 of the first cycle: title, version line and help.
-inline const std::vector<std::string> kTitleWithHelp = {
-    kTitle,
-    kRule,
-    "",
-    "Version 1.0, May - November 2021",
-    "",
-    "Complex numbers may be entered in Cartesian, polar or exponential form:",
-    "  Cartesian:   z = a + bi",
-    "  Polar:       z = r * [cos(T) + i*sin(T)]",
-    "  Exponential: z = r * e^[iT]",
-    "All numbers are converted to exponential format during calculations.",
-    "",
-};
-}  // namespace text
+/// The dialogue's prompts and fixed texts (tests/support/dialogue_texts.h).
+namespace prompt = testing::prompt;
+namespace text = testing::text;
 
 /// Colours of an 80 x 25 screen of the dialogue: the title's two rows yellow
 /// over 51 columns, every other cell in the terminal's default colours.
@@ -287,12 +248,9 @@ bool Answer(PtyScreen& pty, std::string_view prompt, std::string_view answer);
 /// characters is followed by an empty row.
 std::vector<std::string> WrapRows(const std::vector<std::string>& lines, int columns);
 
-/// What a run with standard input and output on pipes produced.
-struct PipeResult {
-  std::string output;  // standard output
-  std::string errors;  // standard error
-  std::optional<ExitStatus> status;  // nullopt when it had to be killed
-};
+/// What a run with standard input and output on pipes produced: output,
+/// errors, and the status (nullopt when it had to be killed).
+using PipeResult = testing::ChildRun;
 
 /// Runs the program with the input on a pipe (closed after the last byte)
 /// and its output captured; killed after timeout_ms.
@@ -302,8 +260,7 @@ PipeResult RunPiped(std::string_view input, const Options& options = {}, int tim
 /// auto-wrap on, default colours and attributes, the cursor shown.
 ::testing::AssertionResult TerminalGivenBack(const PtyScreen& pty);
 
-/// The fields in which two termios differ, empty when equal.
-std::string TermiosDifference(const termios& expected, const termios& actual);
+using testing::TermiosDifference;
 
 /// Whether a locale is installed (setlocale can load it).
 bool LocaleAvailable(const char* name);

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/scoped_separators.h"
+
 namespace nthroots {
 namespace {
 
@@ -52,6 +54,7 @@ bool LoadWith(const char* name, Separators& out) {
 }
 
 TEST(LocaleSeparators, RealLocales) {
+  const testing::ScopedSeparators restore;
   const struct {
     const char* name;
     std::string want;
@@ -73,7 +76,6 @@ TEST(LocaleSeparators, RealLocales) {
     // The C library's numeric locale is "C" again afterwards.
     EXPECT_STREQ(std::localeconv()->decimal_point, ".") << c.name;
   }
-  SetLocaleSeparators({});
   if (!missing.empty()) GTEST_SKIP() << "locales not installed here (localedef -i NAME -f UTF-8):" << missing;
 }
 

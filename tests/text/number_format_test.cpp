@@ -11,6 +11,7 @@
 #include <string>
 
 #include "support/exact_decimal.h"
+#include "support/scoped_separators.h"
 #include "text/locale_separators.h"
 #include "text/number_parse.h"
 
@@ -23,8 +24,7 @@ using testing::ExpandDouble;
 // Every test starts from "." and ","; one that needs another separator sets it.
 class NumberFormat : public ::testing::Test {
  protected:
-  void SetUp() override { SetLocaleSeparators({'.', ','}); }
-  void TearDown() override { SetLocaleSeparators({'.', ','}); }
+  const testing::ScopedSeparators separators_;
 };
 
 std::string WithSeparator(std::string text, char sep) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/exact_decimal.h"
+#include "support/scoped_separators.h"
 #include "text/locale_separators.h"
 #include "text/number_format.h"
 
@@ -23,8 +24,7 @@ using testing::ExpandBinary;
 
 class NumberParse : public ::testing::Test {
  protected:
-  void SetUp() override { SetLocaleSeparators({'.', ','}); }
-  void TearDown() override { SetLocaleSeparators({'.', ','}); }
+  const testing::ScopedSeparators separators_;
 };
 
 std::uint64_t Bits(double x) { return std::bit_cast<std::uint64_t>(x); }

@@ -1,4 +1,5 @@
-// Hundreds of calculations in one pipe-mode run, with varied forms, digits,
+// Hundreds of calculations in one run of the dialogue in plain-text mode
+// (input as from a pipe, on a scripted terminal), with varied forms, digits,
 // root indexes, refused answers and command keys. Every root line is read
 // back by the tests' own reader and judged by arithmetic: raised to the n-th
 // power it gives the typed number within what the shown digits allow, root 1
@@ -13,18 +14,16 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
-#include "dialogue/dialogue.h"
-#include "support/fake_terminal.h"
+#include "support/dialogue_session.h"
+#include "support/dialogue_texts.h"
 #include "support/number_text_reader.h"
-#include "text/locale_separators.h"
 
 namespace nthroots {
 namespace {
 
 using testing::ComplexParts;
 using testing::DecimalText;
-using testing::FakeTerminal;
+using testing::DialogueEnd;
 using testing::ReadComplexText;
 using testing::RootLabel;
 using testing::RoundTyped;
@@ -238,29 +237,18 @@ struct ShownRoot {
   long double error = 0;  // bound on |w - exact root|
 };
 
-class PipeSessionTest : public ::testing::TestWithParam<char> {};
+class ManyCalculationsTest : public ::testing::TestWithParam<char> {};
 
-TEST_P(PipeSessionTest, EveryRootLineOfManyCalculationsIsARootOfTheTypedNumber) {
+TEST_P(ManyCalculationsTest, EveryRootLineIsARootOfTheTypedNumber) {
   const char sep = GetParam();
-  SetLocaleSeparators({sep, sep == '.' ? ',' : '.'});
   std::vector<Calculation> calculations;
   SessionBuilder builder(sep == '.' ? 20261222 : 77, sep);
   const std::string input = builder.Build(kCalculations, &calculations);
 
-  FakeTerminal terminal(OutputKind::kPlain, InputKind::kStream);
-  terminal.Type(input);
-  bool ended = false;
-  {
-    Console console(terminal);
-    DialogueState state;
-    try {
-      RunDialogue(console, state);
-    } catch (const InputEnded&) {
-      ended = true;
-    }
-  }
-  ASSERT_TRUE(ended) << "the dialogue must run until the input ends";
-  const std::string& output = terminal.output;
+  const testing::DialogueOutcome run =
+      testing::RunDialogueOnInput(input, OutputKind::kPlain, {sep, sep == '.' ? ',' : '.'});
+  ASSERT_EQ(run.end, DialogueEnd::kInputEnded) << "the dialogue must run until the input ends";
+  const std::string& output = run.output;
   for (char c : output) {
     const auto byte = static_cast<unsigned char>(c);
     ASSERT_TRUE(byte >= 32 || byte == '\n') << "control byte " << int(byte) << " in plain output";
@@ -385,12 +373,10 @@ TEST_P(PipeSessionTest, EveryRootLineOfManyCalculationsIsARootOfTheTypedNumber) 
 
     // Then the command prompt.
     if (!lines[at + c.n + 2].empty()) fail(ci, "no empty line after the roots");
-    if (lines[at + c.n + 3] !=
-        "Hit S or R to restart with new settings, C or F to change the complex numbers format,") {
+    if (lines[at + c.n + 3] != testing::text::kHitLine) {
       fail(ci, "prompt line \"" + lines[at + c.n + 3] + "\"");
     }
-    if (lines[at + c.n + 4] !=
-        "ESC to terminate the program, any other key for new calculation with actual settings... ") {
+    if (lines[at + c.n + 4] != testing::prompt::kCommand) {
       fail(ci, "prompt line \"" + lines[at + c.n + 4] + "\"");
     }
     at += c.n + 4;
@@ -399,10 +385,9 @@ TEST_P(PipeSessionTest, EveryRootLineOfManyCalculationsIsARootOfTheTypedNumber) 
   std::size_t headers = 0;
   for (const auto& line : lines) headers += line.rfind("Calculation of ", 0) == 0;
   EXPECT_EQ(headers, calculations.size());
-  SetLocaleSeparators({'.', ','});
 }
 
-INSTANTIATE_TEST_SUITE_P(Separators, PipeSessionTest, ::testing::Values('.', ','),
+INSTANTIATE_TEST_SUITE_P(Separators, ManyCalculationsTest, ::testing::Values('.', ','),
                          [](const ::testing::TestParamInfo<char>& info) {
                            return info.param == '.' ? std::string("Point") : std::string("Comma");
                          });
