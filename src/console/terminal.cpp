@@ -208,9 +208,12 @@ TerminalReplies SplitTerminalReplies(std::string_view bytes) {
     if (rest.size() > 1 && rest[1] == ']') {
       const OscReply reply = MatchOscReply(rest);
       if (reply.match == OscReply::Match::kComplete) {
+        // As with the protocol reply, only answers ahead of the attributes count.
         const ColourAnswer answer = ReadColourAnswer(reply);
-        if (answer.background) result.background = answer.background;
-        result.palette256 = result.palette256 || answer.palette256;
+        if (!result.attributes) {
+          if (answer.background) result.background = answer.background;
+          result.palette256 = result.palette256 || answer.palette256;
+        }
         i += reply.length;
         continue;
       }
