@@ -229,6 +229,28 @@ TEST(ColourAnswers, LateAnswersNeverBecomeKeys) {
   // that has begun; before its ";" the bytes may still be typed keys.
   EXPECT_EQ(Keys({"\x1b]11;", "rgb:ffff/ffff/ffff", "\x1b", "\\1"}, true), one);
   EXPECT_EQ(Keys({"\x1b]4;255;rgb:e", "e/ee/eee\x07", "1"}, true), one);
+
+  // While it waits the decoder says so; nothing else outlives a quiet wait.
+  struct Wait {
+    std::string bytes;
+    bool awaiting;
+  };
+  const Wait waits[] = {
+      {"\x1b]11;", true}, {"\x1b]11;rgb:ffff/ffff/ffff\x1b", true}, {"\x1b]4;255;rgb:e", true},
+      {"\x1b]", false},   {"\x1b]11", false},  {"\x1b]0;title", false}, {"\x1b[1;", false},
+  };
+  for (const Wait& w : waits) {
+    KeyDecoder decoder;
+    decoder.Feed(reinterpret_cast<const std::uint8_t*>(w.bytes.data()), w.bytes.size());
+    while (decoder.Next(true)) {
+    }
+    EXPECT_EQ(decoder.AwaitingAnswer(), w.awaiting) << w.bytes.substr(1);
+    EXPECT_EQ(decoder.Undecided(), w.awaiting) << w.bytes.substr(1);
+    EXPECT_EQ(decoder.Empty(), !w.awaiting) << w.bytes.substr(1);
+  }
+  KeyDecoder stream(InputKind::kStream);
+  stream.Feed(reinterpret_cast<const std::uint8_t*>("\x1b]11;"), 5);
+  EXPECT_FALSE(stream.AwaitingAnswer());  // through a pipe every byte is a key
 }
 
 }  // namespace
