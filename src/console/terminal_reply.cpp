@@ -1,10 +1,12 @@
 #include "console/terminal_reply.h"
 
+#include "console/key_codes.h"
+
 namespace nthroots {
 namespace {
 
-constexpr char kEsc = '\x1b';
-constexpr char kBel = '\x07';
+constexpr char kEsc = static_cast<char>(control::kEsc);
+constexpr char kBel = static_cast<char>(control::kBell);
 constexpr char kStFinal = '\\';
 constexpr int kMaxCommandDigits = 4;
 constexpr int kMaxChannelDigits = 4;
