@@ -139,7 +139,8 @@ TEST(ColourAnswers, DepthFromTheEnvironmentAndThePaletteAnswer) {
 // background), and what kitty answers (black, with its keyboard protocol).
 constexpr char kXtermAnswers[] =
     "\x1b]11;rgb:ffff/ffff/ffff\x1b\\\x1b]4;255;rgb:eeee/eeee/eeee\x1b\\\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
-constexpr char kKittyAnswers[] = "\x1b]11;rgb:0000/0000/0000\x1b\\\x1b]4;255;rgb:eeee/eeee/eeee\x1b\\\x1b[?0u\x1b[?62;c";
+constexpr char kKittyAnswers[] =
+    "\x1b]11;rgb:0000/0000/0000\x1b\\\x1b]4;255;rgb:eeee/eeee/eeee\x1b\\\x1b[?0u\x1b[?62;c";
 
 TEST(ColourAnswers, TakenOutOfTheStartUpReplies) {
   struct Case {
@@ -216,7 +217,9 @@ TEST(ColourAnswers, LateAnswersNeverBecomeKeys) {
       {"whole, BEL", {"\x1b]11;rgb:ffff/ffff/ffff\x07" "1"}, one},
       {"palette entry", {"\x1b]4;255;rgb:eeee/eeee/eeee\x1b\\1"}, one},
       {"in pieces", {"\x1b]11;rg", "b:ffff/ff", "ff/ffff\x1b", "\\1"}, one},
-      {"byte by byte", {"\x1b", "]", "1", "1", ";", "r", "g", "b", ":", "0", "/", "0", "/", "0", "\x1b", "\\", "1"}, one},
+      {"byte by byte",
+       {"\x1b", "]", "1", "1", ";", "r", "g", "b", ":", "0", "/", "0", "/", "0", "\x1b", "\\", "1"},
+       one},
       {"two answers back to back", {"\x1b]11;rgb:0/0/0\x1b\\\x1b]4;255;rgb:e/e/e\x07" "1"}, one},
       {"broken: the byte that broke it is a key", {"\x1b]11;rgb:ff", "\r"}, {"28:13"}},
       {"Alt+] stays a key", {"\x1b]"}, {"27:93"}},

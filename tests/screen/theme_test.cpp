@@ -66,24 +66,27 @@ struct ThemeCase {
   std::vector<std::string> reply;  // the terminal's answer, in the pieces it arrives in
   std::map<std::string, std::optional<std::string>> environment;
   std::optional<Colour> title;  // nullopt: no colour at all
+  const char* sgr;              // what the program writes right before the title
 };
 
 TEST(Theme, TitleColourFollowsTheBackgroundTheTerminalReports) {
   const std::map<std::string, std::optional<std::string>> basic = {{"TERM", "xterm"}};
   const std::map<std::string, std::optional<std::string>> truecolour = {{"COLORTERM", "truecolor"}};
   const ThemeCase cases[] = {
-      {"white, 256 colours", {kWhiteSt}, {}, Colour::Indexed(kShadeIndex)},
-      {"white, truecolor", {kWhiteSt}, truecolour, Rgb(kShadeRgb)},
-      {"white, 16 colours", {kWhiteSt}, basic, Colour::Indexed(kBasicRed)},
-      {"white, BEL and two digits a channel", {"\x1b]11;rgb:ff/ff/ff\x07"}, {}, Colour::Indexed(kShadeIndex)},
-      {"white, one digit a channel", {"\x1b]11;rgb:f/f/f\x1b\\"}, truecolour, Rgb(kShadeRgb)},
-      {"white, split across reads", {"\x1b]1", "1;rgb:ff", "ff/ffff/ffff\x1b", "\\"}, {}, Colour::Indexed(kShadeIndex)},
-      {"black", {kBlackSt}, {}, Colour::Indexed(kBrightYellow)},
-      {"black, truecolor", {kBlackSt}, truecolour, Colour::Indexed(kBrightYellow)},
-      {"no answer", {}, {}, Colour::Indexed(kBrightYellow)},
-      {"no answer, truecolor", {}, truecolour, Colour::Indexed(kBrightYellow)},
-      {"not a colour", {"\x1b]11;transparent\x1b\\"}, {}, Colour::Indexed(kBrightYellow)},
-      {"white, NO_COLOR", {kWhiteSt}, {{"NO_COLOR", "1"}}, std::nullopt},
+      {"white, 256 colours", {kWhiteSt}, {}, Colour::Indexed(kShadeIndex), "\x1b[38;5;100m"},
+      {"white, truecolor", {kWhiteSt}, truecolour, Rgb(kShadeRgb), "\x1b[38;2;154;154;0m"},
+      {"white, 16 colours", {kWhiteSt}, basic, Colour::Indexed(kBasicRed), "\x1b[31m"},
+      {"white, BEL and two digits a channel", {"\x1b]11;rgb:ff/ff/ff\x07"}, {}, Colour::Indexed(kShadeIndex),
+       "\x1b[38;5;100m"},
+      {"white, one digit a channel", {"\x1b]11;rgb:f/f/f\x1b\\"}, truecolour, Rgb(kShadeRgb), "\x1b[38;2;154;154;0m"},
+      {"white, split across reads", {"\x1b]1", "1;rgb:ff", "ff/ffff/ffff\x1b", "\\"}, {}, Colour::Indexed(kShadeIndex),
+       "\x1b[38;5;100m"},
+      {"black", {kBlackSt}, {}, Colour::Indexed(kBrightYellow), "\x1b[93m"},
+      {"black, truecolor", {kBlackSt}, truecolour, Colour::Indexed(kBrightYellow), "\x1b[93m"},
+      {"no answer", {}, {}, Colour::Indexed(kBrightYellow), "\x1b[93m"},
+      {"no answer, truecolor", {}, truecolour, Colour::Indexed(kBrightYellow), "\x1b[93m"},
+      {"not a colour", {"\x1b]11;transparent\x1b\\"}, {}, Colour::Indexed(kBrightYellow), "\x1b[93m"},
+      {"white, NO_COLOR", {kWhiteSt}, {{"NO_COLOR", "1"}}, std::nullopt, "\x1b[2J"},
   };
   for (const ThemeCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -95,6 +98,7 @@ TEST(Theme, TitleColourFollowsTheBackgroundTheTerminalReports) {
     ASSERT_TRUE(pty.WaitForPrompt(prompt::kForm)) << pty.Dump();
     ExpectFirstScreen(pty);
     ExpectTitleIn(pty, c.title.value_or(Colour::Default()));
+    EXPECT_NE(pty.Output().find(c.sgr + text::kTitle), std::string::npos) << ::testing::PrintToString(pty.Output());
     if (!c.title) {
       EXPECT_EQ(pty.Output().find("\x1b]11;"), std::string::npos) << "asked without colours";
     }
