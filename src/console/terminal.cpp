@@ -218,8 +218,10 @@ TerminalReplies SplitTerminalReplies(std::string_view bytes) {
         continue;
       }
       if (reply.match == OscReply::Match::kPartial) {
-        // The rest of an answer is still on its way; ESC ] and digits alone may be typed.
-        if (!reply.started) result.keys.append(rest);
+        // The rest is still on its way. Left with the keys: ESC ] and digits
+        // alone may be typed, and the key decoder drops a begun answer whole
+        // however late its rest arrives.
+        result.keys.append(rest);
         result.cut = true;
         break;
       }

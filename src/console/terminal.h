@@ -66,7 +66,8 @@ class PosixTerminal final : public TerminalIo {
 };
 
 /// What came in while the start-up queries were out: the key bytes with the
-/// terminal's replies taken out, and which replies were seen.
+/// terminal's replies taken out (but a colour answer cut off at the end, which
+/// the key decoder drops whole), and which replies were seen.
 struct TerminalReplies {
   std::string keys;
   bool protocol = false;    // a keyboard protocol reply before the attributes

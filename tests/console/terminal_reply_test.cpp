@@ -159,7 +159,8 @@ TEST(ColourAnswers, TakenOutOfTheStartUpReplies) {
       {"keys around", "a\x1b]11;rgb:f/f/f\x07" "b\x1b[?1;2c", "ab", Rgb{255, 255, 255}, false, true, false},
       {"an answer after the attributes does not count", "\x1b[?1;2c\x1b]11;rgb:f/f/f\x07", "", std::nullopt, false,
        true, false},
-      {"cut inside an answer", "\x1b]11;rgb:ff", "", std::nullopt, false, false, true},
+      // Left for the key decoder, which waits for the rest and drops it whole.
+      {"cut inside an answer", "\x1b]11;rgb:ff", "\x1b]11;rgb:ff", std::nullopt, false, false, true},
       {"ESC ] at the end may be Alt+]", "x\x1b]", "x\x1b]", std::nullopt, false, false, true},
       {"Alt+] typed", "\x1b]x\x1b[?1;2c", "\x1b]x", std::nullopt, false, true, false},
       {"a pasted title stays keys", "\x1b]0;t\x07\x1b[?1;2c", "\x1b]0;t\x07", std::nullopt, false, true, false},
@@ -174,16 +175,21 @@ TEST(ColourAnswers, TakenOutOfTheStartUpReplies) {
     EXPECT_EQ(r.attributes, c.attributes) << c.name;
     EXPECT_EQ(r.cut, c.cut) << c.name;
   }
-  // Read in pieces (the bytes so far are split again after every read): no
-  // cut gives a key, except the start of an answer that might yet be typed
-  // (ESC ] 11, ESC ] 4, ESC [), and then the longer wait is asked for.
+  // Read in pieces (the bytes so far are split again after every read): a
+  // cut asks for the longer wait, and what it leaves with the keys is only
+  // the cut-off answer itself, which the key decoder takes as no key at all.
   const std::string all = kXtermAnswers;
   for (std::size_t n = 1; n < all.size(); ++n) {
     const TerminalReplies r = SplitTerminalReplies(all.substr(0, n));
-    const bool may_be_typed = r.keys == std::string("\x1b]11").substr(0, r.keys.size()) ||
-                              r.keys == std::string("\x1b]4").substr(0, r.keys.size()) || r.keys == "\x1b[";
-    EXPECT_TRUE(r.keys.empty() || (r.cut && may_be_typed)) << n << ": " << r.keys.substr(1);
     EXPECT_FALSE(r.attributes) << n;
+    if (r.keys.empty()) continue;
+    EXPECT_TRUE(r.cut) << n;
+    EXPECT_EQ(r.keys, all.substr(n - r.keys.size(), r.keys.size())) << n;
+    KeyDecoder decoder;
+    const std::string late = r.keys + all.substr(n);  // the rest arrives after the wait
+    decoder.Feed(reinterpret_cast<const std::uint8_t*>(late.data()), late.size());
+    EXPECT_FALSE(decoder.Next(true).has_value()) << n << ": " << r.keys.substr(1);
+    EXPECT_TRUE(decoder.Empty()) << n;
   }
 }
 
