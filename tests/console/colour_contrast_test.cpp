@@ -118,6 +118,12 @@ TEST(ColourContrast, ReadableForegroundByBackgroundAndDepth) {
       {"yellow on white, 16 colours", kBrightYellow, white_16, {Kind::kBasic, 1, {0xCD, 0, 0}}},
       // A grey stays a grey: dark grey (palette 8) is the nearest that reads.
       {"white on white, 16 colours", 15, white_16, {Kind::kBasic, 8, {0x7F, 0x7F, 0x7F}}},
+      // tmux 3.3a with window-style bg=white answers #C0C0C0: shade #6D6D00
+      // (3.008:1; #6E6E00 gives 2.965:1), nearest readable entry 58, #5F5F00.
+      {"yellow on tmux's white, truecolor", kBrightYellow, {Rgb{0xC0, 0xC0, 0xC0}, ColourDepth::kTrueColour},
+       {Kind::kRgb, 0, {109, 109, 0}}},
+      {"yellow on tmux's white, 256 colours", kBrightYellow, {Rgb{0xC0, 0xC0, 0xC0}, ColourDepth::kIndexed},
+       {Kind::kIndexed, 58, {95, 95, 0}}},
       {"red reads on white", 1, white_256, {}},
       {"blue reads on white", 4, white_true, {}},
       {"yellow on black", kBrightYellow, {kBlack, ColourDepth::kTrueColour}, {}},
