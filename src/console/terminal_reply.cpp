@@ -95,11 +95,11 @@ OscReply MatchOscReply(std::string_view bytes) {
   return reply;
 }
 
-std::optional<Rgb> ParseColourSpec(std::string_view spec) {
-  std::string_view rest = spec;
+std::optional<Rgb> ParseColourText(std::string_view text) {
+  std::string_view rest = text;
   const std::string_view form = NextField(rest, ':');
   const bool alpha = form == "rgba";
-  if ((form != "rgb" && !alpha) || form.size() == spec.size()) return std::nullopt;
+  if ((form != "rgb" && !alpha) || form.size() == text.size()) return std::nullopt;
   const auto r = Channel(NextField(rest, '/'));
   const auto g = Channel(NextField(rest, '/'));
   const std::string_view blue = alpha ? NextField(rest, '/') : rest;
@@ -115,7 +115,7 @@ ColourAnswer ReadColourAnswer(const OscReply& reply) {
   if (reply.match != OscReply::Match::kComplete) return answer;
   std::string_view text = reply.text;
   if (reply.command == kBackgroundCommand) {
-    answer.background = ParseColourSpec(text);
+    answer.background = ParseColourText(text);
   } else if (reply.command == kPaletteCommand) {
     const std::string_view entry = NextField(text, ';');
     int index = 0;
@@ -124,7 +124,7 @@ ColourAnswer ReadColourAnswer(const OscReply& reply) {
       if (!IsDigit(c)) return answer;
       index = index * 10 + (c - '0');
     }
-    answer.palette256 = index >= kFirstExtendedEntry && ParseColourSpec(text).has_value();
+    answer.palette256 = index >= kFirstExtendedEntry && ParseColourText(text).has_value();
   }
   return answer;
 }

@@ -42,7 +42,7 @@ OscReply MatchOscReply(std::string_view bytes);
 
 /// "rgb:R/G/B" (or "rgba:R/G/B/A", alpha ignored), each channel 1 to 4 hex
 /// digits, scaled to 8 bits; nullopt for anything else.
-std::optional<Rgb> ParseColourSpec(std::string_view spec);
+std::optional<Rgb> ParseColourText(std::string_view text);
 
 /// What one complete answer says.
 struct ColourAnswer {

@@ -14,9 +14,9 @@ namespace {
 
 using Match = OscReply::Match;
 
-TEST(ColourSpec, EveryChannelWidthAndTheBrokenForms) {
+TEST(ColourText, EveryChannelWidthAndTheBrokenForms) {
   struct Case {
-    const char* spec;
+    const char* text;
     std::optional<Rgb> rgb;
   };
   const Case cases[] = {
@@ -47,7 +47,7 @@ TEST(ColourSpec, EveryChannelWidthAndTheBrokenForms) {
       {"white", std::nullopt},
       {"", std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(ParseColourSpec(c.spec), c.rgb) << c.spec;
+  for (const Case& c : cases) EXPECT_EQ(ParseColourText(c.text), c.rgb) << c.text;
 }
 
 TEST(ColourAnswers, MatchedWholeInPiecesOrBroken) {
