@@ -1,7 +1,8 @@
 // Random bytes through the whole key path: decoder (either input kind, idle
 // waits at random points), ReadKey's rules and the line editor. Checks that
-// nothing crashes, the decoder keeps no more than one sequence back, and no
-// returned line is longer than the editor allows.
+// nothing crashes, the decoder keeps no more than one sequence back (after a
+// quiet wait none, but the start of a colour answer), and no returned line is
+// longer than the editor allows.
 
 #include <algorithm>
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include "console/key_decode.h"
 #include "console/key_reader.h"
 #include "console/line_editor.h"
+#include "console/terminal_reply.h"
 
 namespace {
 
@@ -59,12 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     i += length;
     while (auto event = decoder.Next(false)) use_event(*event);
     Check(decoder.Buffered() <= KeyDecoder::kMaxSequence);
+    // A quiet wait decides everything, except a colour answer that has
+    // begun: that waits for its end.
     if ((control & 0x40) != 0 && decoder.Undecided()) {
       while (auto event = decoder.Next(true)) use_event(*event);
-      Check(!decoder.Undecided());
+      Check(!decoder.Undecided() || decoder.AwaitingAnswer());
     }
   }
   while (auto event = decoder.Next(true)) use_event(*event);
-  Check(decoder.Empty());
+  Check(decoder.Empty() || (decoder.AwaitingAnswer() && decoder.Buffered() < kMaxColourReply));
   return 0;
 }

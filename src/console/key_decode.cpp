@@ -1,8 +1,10 @@
 #include "console/key_decode.h"
 
 #include <algorithm>
+#include <string>
 
 #include "console/key_codes.h"
+#include "console/terminal_reply.h"
 
 namespace nthroots {
 
@@ -82,5 +84,13 @@ bool KeyDecoder::Undecided() const {
 }
 
 bool KeyDecoder::Empty() const { return bytes_.empty() && !skipping_; }
+
+bool KeyDecoder::AwaitingAnswer() const {
+  if (kind_ != InputKind::kTerminal || skipping_ || bytes_.size() < 2 || bytes_.front() != control::kEsc) return false;
+  const auto size = static_cast<std::ptrdiff_t>(std::min(bytes_.size(), kMaxColourReply));
+  const std::string head(bytes_.begin(), bytes_.begin() + size);
+  const OscReply reply = MatchOscReply(head);
+  return reply.started && reply.match == OscReply::Match::kPartial;
+}
 
 }  // namespace nthroots

@@ -33,6 +33,12 @@ class KeyDecoder {
   /// True when no bytes at all are buffered.
   bool Empty() const;
 
+  /// True when the bytes buffered are the start of a colour answer (ESC ] 11 ;
+  /// or ESC ] 4 ;): it stays undecided, even when the input is idle, until its
+  /// end or a byte that cannot belong to it arrives, so that no part of it is
+  /// taken as keys.
+  bool AwaitingAnswer() const;
+
   /// Bytes buffered and not yet decided.
   std::size_t Buffered() const { return bytes_.size(); }
 

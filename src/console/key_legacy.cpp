@@ -1,9 +1,11 @@
 #include "console/key_legacy.h"
 
 #include <optional>
+#include <string_view>
 
 #include "console/key_codes.h"
 #include "console/key_protocol.h"
+#include "console/terminal_reply.h"
 #include "console/us_keyboard.h"
 
 namespace nthroots {
@@ -196,6 +198,15 @@ class TerminalParser {
     const std::uint8_t second = w_[1];
     if (second == '[') return Csi(2, idle);
     if (second == 'O') return Ss3(2, idle);
+    if (second == ']') {
+      // A colour answer that came late: dropped whole, and waited for (even
+      // when the input is idle) once it has begun. ESC ] alone is Alt+].
+      const OscReply reply =
+          MatchOscReply(std::string_view(reinterpret_cast<const char*>(w_.bytes.data()), w_.size));
+      if (reply.match == OscReply::Match::kComplete) return Drop(reply.length);
+      if (reply.started) return reply.match == OscReply::Match::kPartial ? More() : Drop(reply.length);
+      if (reply.match == OscReply::Match::kPartial && !idle) return More();
+    }
     if (second == control::kEsc) {
       // ESC ESC: Alt+Esc, or Alt + a sequence (rxvt's Alt+F1 is ESC CSI 11~).
       if (w_.size == 2) return idle ? Event(2, WithAlt(EscKey(), c_)) : More();

@@ -2,8 +2,9 @@
 // A terminal's bytes in the legacy encodings, one key at a time: control
 // bytes and UTF-8 text; ESC + key = Alt + key; CSI and SS3 sequences of the
 // xterm family, tmux, rxvt and the Linux console; xterm's modifyOtherKeys.
-// A CSI ... u report goes on to the keyboard protocol. And the bytes of a
-// pipe or a file, where every byte is a key.
+// A CSI ... u report goes on to the keyboard protocol; a colour answer
+// (OSC 11, OSC 4) is dropped whole. And the bytes of a pipe or a file, where
+// every byte is a key.
 
 #include <array>
 #include <cstddef>

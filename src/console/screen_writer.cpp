@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "console/colour_contrast.h"
 #include "text/charset.h"
 
 namespace nthroots {
@@ -76,13 +77,54 @@ void AppendDecimal(std::string& out, int value) {
 // PC colour index to ANSI index: the blue and red bits swap places.
 constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-// Light grey on black is the start-up attribute: the terminal's own colours
-// stand for it, so the program reads well on light and dark themes alike.
-int ForegroundSgr(std::uint8_t attribute) {
-  const int fg = attribute & 0x0F;
-  const int bg = (attribute >> 4) & 0x0F;
-  if (fg == 7 && bg == 0) return 39;
-  return (fg < 8 ? 30 : 90) + kAnsiOfPc[fg & 7];
+constexpr int kDefaultForeground = 39;
+constexpr int kPcLightGrey = 7;
+constexpr int kBrightBit = 8;
+constexpr int kIndexedPrefix = 5;  // 38;5;n
+constexpr int kRgbPrefix = 2;      // 38;2;r;g;b
+constexpr int kExtendedForeground = 38;
+
+int BasicForegroundSgr(int ansi_index) { return (ansi_index < kBrightBit ? 30 : 90) + (ansi_index & 7); }
+
+int AnsiOf(int pc_colour) { return (pc_colour & kBrightBit) | kAnsiOfPc[pc_colour & 7]; }
+
+// The SGR parameters of a PC foreground colour. Light grey on black is the
+// start-up attribute: the terminal's own colours stand for it, so the program
+// reads well on light and dark themes alike. On the terminal's own background
+// a colour that would not read on it is drawn as the theme rule says.
+std::string ForegroundParameters(int pc_colour, bool on_default_background, const TerminalTheme& theme) {
+  std::string text;
+  if (pc_colour == kPcLightGrey && on_default_background) {
+    AppendDecimal(text, kDefaultForeground);
+    return text;
+  }
+  const int ansi = AnsiOf(pc_colour);
+  const Foreground readable = on_default_background ? ReadableForeground(ansi, theme) : Foreground{};
+  switch (readable.kind) {
+    case Foreground::Kind::kAsIs:
+      AppendDecimal(text, BasicForegroundSgr(ansi));
+      break;
+    case Foreground::Kind::kBasic:
+      AppendDecimal(text, BasicForegroundSgr(readable.index));
+      break;
+    case Foreground::Kind::kIndexed:
+      AppendDecimal(text, kExtendedForeground);
+      text += ';';
+      AppendDecimal(text, kIndexedPrefix);
+      text += ';';
+      AppendDecimal(text, readable.index);
+      break;
+    case Foreground::Kind::kRgb:
+      AppendDecimal(text, kExtendedForeground);
+      text += ';';
+      AppendDecimal(text, kRgbPrefix);
+      for (int channel : {readable.rgb.r, readable.rgb.g, readable.rgb.b}) {
+        text += ';';
+        AppendDecimal(text, channel);
+      }
+      break;
+  }
+  return text;
 }
 
 int BackgroundSgr(std::uint8_t attribute) {
@@ -99,6 +141,11 @@ ScreenWriter::ScreenWriter(TerminalIo& io, std::uint8_t start_attribute)
       colours_(!plain_ && io.Colours()),
       window_(io.Size()),
       attribute_(start_attribute) {
+  const TerminalTheme theme = io.Theme();
+  for (int colour = 0; colour < kColours; ++colour) {
+    foreground_on_default_[colour] = ForegroundParameters(colour, true, theme);
+    foreground_[colour] = ForegroundParameters(colour, false, theme);
+  }
   if (window_.columns < 1) window_.columns = 1;
   if (window_.rows < 1) window_.rows = 1;
   pending_.reserve(kFlushBytes + 1024);
@@ -239,19 +286,25 @@ void ScreenWriter::AfterLine() {
 
 void ScreenWriter::SendColours() {
   if (!colours_ || sent_attribute_ == attribute_) return;
-  const int fg = ForegroundSgr(attribute_);
+  const std::string& fg = ForegroundText(attribute_);
   const int bg = BackgroundSgr(attribute_);
   const bool known = sent_attribute_ >= 0;
   const auto sent = static_cast<std::uint8_t>(known ? sent_attribute_ : 0);
-  const bool send_fg = !known || ForegroundSgr(sent) != fg;
+  const bool send_fg = !known || ForegroundText(sent) != fg;
   const bool send_bg = !known || BackgroundSgr(sent) != bg;
   sent_attribute_ = attribute_;
   if (!send_fg && !send_bg) return;
   pending_ += "\x1b[";
-  if (send_fg) AppendDecimal(pending_, fg);
+  if (send_fg) pending_ += fg;
   if (send_fg && send_bg) pending_ += ';';
   if (send_bg) AppendDecimal(pending_, bg);
   pending_ += 'm';
+}
+
+const std::string& ScreenWriter::ForegroundText(std::uint8_t attribute) const {
+  const int fg = attribute & 0x0F;
+  const bool default_background = ((attribute >> 4) & 0x0F) == 0;
+  return default_background ? foreground_on_default_[fg] : foreground_[fg];
 }
 
 void ScreenWriter::SendPosition() {

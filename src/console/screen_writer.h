@@ -9,12 +9,15 @@
 // by our own CR LF, and the terminal's cursor always stands where the model
 // says. Sequences sent: CR, LF, BS, "CSI col G" after an LF that leaves
 // column 1 (so the result does not hang on the terminal's output processing),
-// "CSI row;col H" after a resize, "CSI H CSI 2J" to clear, SGR colours.
+// "CSI row;col H" after a resize, "CSI H CSI 2J" to clear, SGR colours (a
+// colour that would not read on a light background in the shade the theme
+// rule of console/colour_contrast.h gives).
 //
 // As plain text (a pipe, a file, TERM=dumb) no escape sequence is ever sent:
 // there is no width or height, a line end is "\n", and the current row is
 // held as cells so that echoed edits come out as the screen would show them.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -75,6 +78,7 @@ class ScreenWriter {
   void LineDown();
   void AfterLine();
   void SendColours();
+  const std::string& ForegroundText(std::uint8_t attribute) const;
   void SendPosition();
   void SetCell(int index, char byte);
   void EmitRow();
@@ -90,6 +94,11 @@ class ScreenWriter {
   int row_ = 1;
   std::uint8_t attribute_;
   int sent_attribute_ = -1;  // what the terminal shows; -1: not known yet
+  // SGR parameters of each foreground colour, on the terminal's own
+  // background (where the theme rule applies) and on a palette background.
+  static constexpr int kColours = 16;
+  std::array<std::string, kColours> foreground_on_default_;
+  std::array<std::string, kColours> foreground_;
   bool reposition_ = false;  // the terminal's cursor must be placed first
   bool gone_ = false;
   int lines_ = 0;                // line feeds since the last clock check

@@ -13,6 +13,8 @@
 #include <ctime>
 #include <exception>
 
+#include "console/terminal_reply.h"
+
 namespace nthroots {
 namespace {
 
@@ -203,6 +205,33 @@ TerminalReplies SplitTerminalReplies(std::string_view bytes) {
       continue;
     }
     const std::string_view rest = bytes.substr(i);
+    if (rest.size() > 1 && rest[1] == ']') {
+      const OscReply reply = MatchOscReply(rest);
+      if (reply.match == OscReply::Match::kComplete) {
+        // As with the protocol reply, only answers ahead of the attributes count.
+        const ColourAnswer answer = ReadColourAnswer(reply);
+        if (!result.attributes) {
+          if (answer.background) result.background = answer.background;
+          result.palette256 = result.palette256 || answer.palette256;
+        }
+        i += reply.length;
+        continue;
+      }
+      if (reply.match == OscReply::Match::kPartial) {
+        // The rest is still on its way. Left with the keys: ESC ] and digits
+        // alone may be typed, and the key decoder drops a begun answer whole
+        // however late its rest arrives.
+        result.keys.append(rest);
+        result.cut = true;
+        break;
+      }
+      if (reply.started) {  // a broken answer: dropped up to the byte that broke it
+        i += reply.length;
+        continue;
+      }
+      result.keys.push_back(bytes[i++]);
+      continue;
+    }
     if (rest.size() < kReplyStart.size() && kReplyStart.substr(0, rest.size()) == rest) {
       // ESC or ESC [ at the end: a reply may follow, or it was typed.
       result.keys.append(rest);
@@ -244,6 +273,10 @@ PosixTerminal::PosixTerminal() {
   input_ = in_tty ? InputKind::kTerminal : InputKind::kStream;
   const char* no_colour = std::getenv("NO_COLOR");
   colours_ = no_colour == nullptr || no_colour[0] == '\0';
+  const char* term = std::getenv("TERM");
+  const char* colorterm = std::getenv("COLORTERM");
+  const char* tmux = std::getenv("TMUX");
+  theme_.depth = ColourDepthOf(term ? term : "", colorterm ? colorterm : "", tmux != nullptr && tmux[0] != '\0', false);
   size_fd_ = out_tty ? kOut : (in_tty ? kIn : -1);
 
   g_termios_changed = 0;
@@ -307,7 +340,11 @@ void PosixTerminal::EnterRawMode() {
 }
 
 void PosixTerminal::DetectKeyboardProtocol() {
-  if (!WriteFully(kOut, kQueries)) return;
+  // One write, one round trip: the colour answers come before the attributes.
+  std::string queries;
+  if (colours_) queries += kColourQueries;
+  queries += kQueries;
+  if (!WriteFully(kOut, queries.data(), queries.size())) return;
   const std::uint64_t start = NowMs();
   std::string got;
   TerminalReplies replies;
@@ -320,6 +357,8 @@ void PosixTerminal::DetectKeyboardProtocol() {
     got.append(buffer, static_cast<std::size_t>(n));
   }
   kept_ += replies.keys;
+  theme_.background = replies.background;
+  if (replies.palette256 && theme_.depth == ColourDepth::kBasic) theme_.depth = ColourDepth::kIndexed;
   if (replies.protocol) {
     g_keyboard_pushed = 1;
     keyboard_protocol_ = WriteFully(kOut, kPushKeyboard);

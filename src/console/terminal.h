@@ -4,11 +4,13 @@
 // descriptors.
 //
 // Sequences sent to a terminal at start: CSI ?7l (we wrap ourselves),
-// CSI ?1036s CSI ?1036h (xterm: Alt sends ESC), the keyboard protocol query
-// CSI ?u followed by the device attributes query CSI c, and, where the
-// protocol is spoken, its push CSI >15u. At every end: CSI <u (if pushed),
+// CSI ?1036s CSI ?1036h (xterm: Alt sends ESC), unless colours are off the
+// background colour and palette queries OSC 11 and OSC 4;255, the keyboard
+// protocol query CSI ?u followed by the device attributes query CSI c, and,
+// where the protocol is spoken, its push CSI >15u. At every end: CSI <u (if pushed),
 // CSI ?1036r, CSI ?7h, CSI 0m, CSI ?25h, then the termios settings as found.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +37,7 @@ class PosixTerminal final : public TerminalIo {
   OutputKind Output() const override { return output_; }
   InputKind Input() const override { return input_; }
   bool Colours() const override { return colours_; }
+  TerminalTheme Theme() const override { return theme_; }
 
   /// True when the terminal answered the keyboard protocol query and the
   /// protocol's flags were pushed.
@@ -56,18 +59,22 @@ class PosixTerminal final : public TerminalIo {
   InputKind input_ = InputKind::kStream;
   bool colours_ = true;
   bool keyboard_protocol_ = false;
+  TerminalTheme theme_;
   int size_fd_ = -1;
   std::string kept_;  // keys typed while the start-up queries were answered
   int write_error_ = 0;  // errno of the failed write
 };
 
 /// What came in while the start-up queries were out: the key bytes with the
-/// terminal's replies taken out, and which replies were seen.
+/// terminal's replies taken out (but a colour answer cut off at the end, which
+/// the key decoder drops whole), and which replies were seen.
 struct TerminalReplies {
   std::string keys;
   bool protocol = false;    // a keyboard protocol reply before the attributes
   bool attributes = false;  // the device attributes reply (the last answer)
   bool cut = false;         // the bytes end inside a reply
+  std::optional<Rgb> background;  // the background colour answer
+  bool palette256 = false;        // a 256-colour palette entry was answered
 };
 
 /// Splits bytes read after the queries into replies and typed keys. Pure.

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/colour_contrast.h"
+
 namespace nthroots {
 
 struct WindowSize {
@@ -48,6 +50,8 @@ class TerminalIo {
   virtual InputKind Input() const = 0;
   /// Colour sequences wanted (false with NO_COLOR).
   virtual bool Colours() const = 0;
+  /// The terminal's background, as far as it told, and the colours it takes.
+  virtual TerminalTheme Theme() const { return {}; }
 };
 
 }  // namespace nthroots

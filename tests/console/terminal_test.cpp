@@ -28,7 +28,9 @@
 namespace nthroots {
 namespace {
 
-constexpr char kStart[] = "\x1b[?7l\x1b[?1036s\x1b[?1036h\x1b[?u\x1b[c";
+// With colours the background and palette queries go first, in the same write.
+constexpr char kStart[] = "\x1b[?7l\x1b[?1036s\x1b[?1036h\x1b]11;?\x1b\\\x1b]4;255;?\x1b\\\x1b[?u\x1b[c";
+constexpr char kStartNoColour[] = "\x1b[?7l\x1b[?1036s\x1b[?1036h\x1b[?u\x1b[c";
 constexpr char kEnd[] = "\x1b[?1036r\x1b[?7h\x1b[0m\x1b[?25h";
 constexpr char kDa1[] = "\x1b[?1;2c";
 
@@ -500,7 +502,7 @@ TEST(TerminalIo, PipesDumbTerminalsAndNoColour) {
     if (c.output == OutputKind::kPlain) {
       EXPECT_EQ(c.output_tty ? peer.seen : pipe_peer.seen, c.output_tty ? "Rout\r\n" : "Rout\n");
     } else if (c.input_tty) {
-      EXPECT_EQ(peer.seen, std::string(kStart) + "Rout\n" + kEnd);
+      EXPECT_EQ(peer.seen, std::string(c.colours ? kStart : kStartNoColour) + "Rout\n" + kEnd);
     } else {
       EXPECT_EQ(peer.seen, std::string("\x1b[?7l\x1b[?1036s\x1b[?1036h") + "Rout\r\n" + kEnd);
     }

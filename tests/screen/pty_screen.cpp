@@ -412,6 +412,8 @@ void PtyScreen::TrackModes(const char* data, std::size_t length) {
           parse_buffer_.clear();
         } else if (c == ']' || c == 'P' || c == '_' || c == '^' || c == 'X') {
           parse_state_ = kString;
+          parse_buffer_.clear();
+          string_is_osc_ = c == ']';
         } else {
           parse_state_ = c == 0x1B ? kEscape : kGround;
         }
@@ -447,11 +449,18 @@ void PtyScreen::TrackModes(const char* data, std::size_t length) {
         }
         break;
       case kString:
-        if (c == 0x07) parse_state_ = kGround;
-        if (c == 0x1B) parse_state_ = kStringEscape;
+        if (c == 0x07) {
+          parse_state_ = kGround;
+          TrackStringCommand();
+        } else if (c == 0x1B) {
+          parse_state_ = kStringEscape;
+        } else if (parse_buffer_.size() < 64) {
+          parse_buffer_ += static_cast<char>(c);
+        }
         break;
       case kStringEscape:
         parse_state_ = c == '\\' ? kGround : kString;
+        if (parse_state_ == kGround) TrackStringCommand();
         break;
       default:
         parse_state_ = kGround;
@@ -474,6 +483,22 @@ void PtyScreen::TrackKeyboardMode() {
   } else if (kind == '?' && rest.empty() && options_.kitty_keyboard) {
     const std::string reply = "\x1b[?" + std::to_string(kitty_stack_.empty() ? 0 : kitty_stack_.back()) + "u";
     OnReply(reply.data(), reply.size(), this);
+  }
+}
+
+// The background colour query, answered ahead of the device attributes that
+// libvterm answers for the same write.
+void PtyScreen::TrackStringCommand() {
+  if (!string_is_osc_ || parse_buffer_ != "11;?") return;
+  constexpr long kPieceGapNs = 10 * 1000 * 1000;
+  bool first = true;
+  for (const std::string& piece : options_.background_reply) {
+    if (!first) {
+      const timespec gap{0, kPieceGapNs};
+      nanosleep(&gap, nullptr);
+    }
+    first = false;
+    OnReply(piece.data(), piece.size(), this);
   }
 }
 

@@ -69,6 +69,12 @@ struct Options {
   /// Answer the keyboard protocol query (CSI ? u) as kitty does, before the
   /// emulator's device attributes; libvterm alone never answers it.
   bool kitty_keyboard = false;
+  /// Answer the background colour query (OSC 11 ?) ahead of the device
+  /// attributes, as a terminal with that background does: the pieces are
+  /// written one after the other, a few milliseconds apart, so that one
+  /// answer can arrive in several reads. Empty: no answer (libvterm alone
+  /// never answers it).
+  std::vector<std::string> background_reply;
 };
 
 class PtyScreen {
@@ -174,6 +180,7 @@ class PtyScreen {
   void Feed(const char* data, std::size_t length);
   void TrackModes(const char* data, std::size_t length);
   void TrackKeyboardMode();
+  void TrackStringCommand();
   void Reap();
   static void OnReply(const char* data, std::size_t length, void* user);
   static int OnTermProp(VTermProp prop, VTermValue* value, void* user);
@@ -210,6 +217,7 @@ class PtyScreen {
   std::vector<int> kitty_stack_;
   int parse_state_ = 0;
   std::string parse_buffer_;
+  bool string_is_osc_ = false;
 };
 
 /// Keys as a terminal speaking the kitty keyboard protocol sends them once

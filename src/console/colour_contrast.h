@@ -1,0 +1,75 @@
+#pragma once
+// Which colour to draw a palette colour in, so that it stays readable on the
+// terminal's own background. Pure: sRGB values in, SGR parameters out.
+//
+// The rule: on a light background (relative luminance above one half) a
+// palette colour whose contrast against it falls below 3:1 is drawn in the
+// lightest darker shade of the same hue that reaches 3:1, as exactly as the
+// terminal's colours allow. On a dark background, or an unknown one, every
+// colour stays as it is. Luminance and contrast ratio as in WCAG 2.
+
+#include <cstdint>
+#include <optional>
+
+namespace nthroots {
+
+struct Rgb {
+  std::uint8_t r = 0;
+  std::uint8_t g = 0;
+  std::uint8_t b = 0;
+  bool operator==(const Rgb&) const = default;
+};
+
+/// The colours a terminal can show for a foreground.
+enum class ColourDepth {
+  kBasic,     // the 16 palette colours (SGR 30-37, 90-97)
+  kIndexed,   // the 256-colour palette as well (SGR 38;5;n)
+  kTrueColour // any RGB value (SGR 38;2;r;g;b)
+};
+
+/// What the program knows of the terminal's colours.
+struct TerminalTheme {
+  std::optional<Rgb> background;  // nullopt: the terminal did not say
+  ColourDepth depth = ColourDepth::kBasic;
+};
+
+/// The minimum contrast of a drawn colour against a light background.
+inline constexpr double kReadableContrast = 3.0;
+
+/// xterm's default RGB of palette entry 0 to 255 (16 to 231: the 6x6x6 cube,
+/// 232 to 255: the grey ramp).
+Rgb XtermPaletteColour(int index);
+
+/// Relative luminance, 0 (black) to 1 (white).
+double RelativeLuminance(Rgb colour);
+
+/// (lighter + 0.05) / (darker + 0.05): 1 to 21.
+double ContrastRatio(Rgb a, Rgb b);
+
+/// Relative luminance above one half.
+bool IsLightBackground(Rgb background);
+
+/// The colour scaled towards black, as little as needed for the contrast
+/// against the background to reach `contrast` (the colour itself when it
+/// does already). Black when no shade reaches it.
+Rgb DarkerShade(Rgb colour, Rgb background, double contrast = kReadableContrast);
+
+/// How to draw a palette colour as a foreground.
+struct Foreground {
+  enum class Kind {
+    kAsIs,     // the palette colour itself
+    kBasic,    // another of the 16 palette colours: `index`
+    kIndexed,  // entry `index` of the 256-colour palette
+    kRgb,      // `rgb`
+  };
+  Kind kind = Kind::kAsIs;
+  int index = 0;
+  Rgb rgb;
+  bool operator==(const Foreground&) const = default;
+};
+
+/// How to draw palette colour `ansi_index` (0-15, ANSI order) as a
+/// foreground on the terminal's default background.
+Foreground ReadableForeground(int ansi_index, const TerminalTheme& theme);
+
+}  // namespace nthroots

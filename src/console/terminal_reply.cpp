@@ -1,0 +1,138 @@
+#include "console/terminal_reply.h"
+
+#include "console/key_codes.h"
+
+namespace nthroots {
+namespace {
+
+constexpr char kEsc = static_cast<char>(control::kEsc);
+constexpr char kBel = static_cast<char>(control::kBell);
+constexpr char kStFinal = '\\';
+constexpr int kMaxCommandDigits = 4;
+constexpr int kMaxChannelDigits = 4;
+constexpr int kFirstExtendedEntry = 16;
+constexpr int kBackgroundCommand = 11;
+constexpr int kPaletteCommand = 4;
+constexpr std::size_t kMaxEntryDigits = 3;
+constexpr int kHexBase = 16;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// One channel of 1 to 4 hex digits, scaled to 0-255 (rounded).
+std::optional<std::uint8_t> Channel(std::string_view digits) {
+  if (digits.empty() || digits.size() > kMaxChannelDigits) return std::nullopt;
+  long value = 0;
+  long max = 0;
+  for (char c : digits) {
+    const int v = HexValue(c);
+    if (v < 0) return std::nullopt;
+    value = value * kHexBase + v;
+    max = max * kHexBase + (kHexBase - 1);
+  }
+  return static_cast<std::uint8_t>((2 * value * 255 + max) / (2 * max));
+}
+
+// Takes the text up to `separator` (or all of it) off the front.
+std::string_view NextField(std::string_view& text, char separator) {
+  const std::size_t at = text.find(separator);
+  const std::string_view field = text.substr(0, at);
+  text = at == std::string_view::npos ? std::string_view() : text.substr(at + 1);
+  return field;
+}
+
+bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+}  // namespace
+
+OscReply MatchOscReply(std::string_view bytes) {
+  OscReply reply;
+  if (bytes.size() < 2 || bytes[0] != kEsc || bytes[1] != ']') return reply;
+  std::size_t i = 2;
+  int command = 0;
+  for (; i < bytes.size() && IsDigit(bytes[i]); ++i) {
+    if (i - 2 >= kMaxCommandDigits) return reply;
+    command = command * 10 + (bytes[i] - '0');
+  }
+  if (i == bytes.size()) {
+    reply.match = OscReply::Match::kPartial;
+    return reply;
+  }
+  // Only the answers asked for: other commands (a pasted window title) stay keys.
+  if (i == 2 || bytes[i] != ';' || (command != kBackgroundCommand && command != kPaletteCommand)) return reply;
+  reply.started = true;
+  reply.command = command;
+  const std::size_t text_start = ++i;
+  for (; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (i >= kMaxColourReply) break;
+    if (c == kBel || c == kEsc) {
+      if (c == kEsc) {
+        if (i + 1 == bytes.size()) {
+          reply.match = OscReply::Match::kPartial;
+          return reply;
+        }
+        if (bytes[i + 1] != kStFinal) break;
+      }
+      reply.match = OscReply::Match::kComplete;
+      reply.text = bytes.substr(text_start, i - text_start);
+      reply.length = i + (c == kEsc ? 2 : 1);
+      return reply;
+    }
+    if (c < 0x20 || c > 0x7E) break;
+  }
+  if (i == bytes.size() && i < kMaxColourReply) {
+    reply.match = OscReply::Match::kPartial;
+    return reply;
+  }
+  reply.length = i;  // broken: kNone
+  return reply;
+}
+
+std::optional<Rgb> ParseColourText(std::string_view text) {
+  std::string_view rest = text;
+  const std::string_view form = NextField(rest, ':');
+  const bool alpha = form == "rgba";
+  if ((form != "rgb" && !alpha) || form.size() == text.size()) return std::nullopt;
+  const auto r = Channel(NextField(rest, '/'));
+  const auto g = Channel(NextField(rest, '/'));
+  const std::string_view blue = alpha ? NextField(rest, '/') : rest;
+  const auto b = Channel(blue);
+  if (alpha && (!Channel(rest) || rest.find('/') != std::string_view::npos)) return std::nullopt;
+  if (!alpha && blue.find('/') != std::string_view::npos) return std::nullopt;
+  if (!r || !g || !b) return std::nullopt;
+  return Rgb{*r, *g, *b};
+}
+
+ColourAnswer ReadColourAnswer(const OscReply& reply) {
+  ColourAnswer answer;
+  if (reply.match != OscReply::Match::kComplete) return answer;
+  std::string_view text = reply.text;
+  if (reply.command == kBackgroundCommand) {
+    answer.background = ParseColourText(text);
+  } else if (reply.command == kPaletteCommand) {
+    const std::string_view entry = NextField(text, ';');
+    int index = 0;
+    if (entry.empty() || entry.size() > kMaxEntryDigits) return answer;
+    for (char c : entry) {
+      if (!IsDigit(c)) return answer;
+      index = index * 10 + (c - '0');
+    }
+    answer.palette256 = index >= kFirstExtendedEntry && ParseColourText(text).has_value();
+  }
+  return answer;
+}
+
+ColourDepth ColourDepthOf(std::string_view term, std::string_view colorterm, bool inside_tmux, bool palette256) {
+  if (colorterm == "truecolor" || colorterm == "24bit" || Contains(term, "-direct")) return ColourDepth::kTrueColour;
+  if (Contains(term, "256color") || inside_tmux || palette256) return ColourDepth::kIndexed;
+  return ColourDepth::kBasic;
+}
+
+}  // namespace nthroots
