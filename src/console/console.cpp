@@ -13,6 +13,13 @@ namespace {
 // decided after this long without more bytes.
 constexpr int kEscapeWaitMs = 50;
 
+// Ctrl+Break pressed, as a terminal that reports every key sends it:
+// Ctrl+backslash or Ctrl+Pause.
+bool IsBreak(const KeyEvent& e) {
+  return e.type == KeyEvent::Type::kPress && e.ctrl &&
+         (e.ch == control::kCtrlBackslash || (e.scan == scan::kBreak && e.enhanced));
+}
+
 }  // namespace
 
 Console::Console(TerminalIo& io) : io_(io), screen_(io), decoder_(io.Input()) {
@@ -30,9 +37,10 @@ Console::~Console() {
   }
 }
 
-void Console::FollowResize() {
-  if (io_.TakeResized()) screen_.Resize(io_.Size());
-}
+// A new size is taken before every output and before each key's echo, so
+// every row is laid out at the window's width, typed-ahead keys included; a
+// repaint notice (the terminal taken back from a stop) is taken with it.
+void Console::FollowResize() { screen_.TakeNotices(); }
 
 void Console::ClearScreen() {
   FollowResize();
@@ -41,16 +49,19 @@ void Console::ClearScreen() {
 
 void Console::SetTextColor(std::uint8_t colour) { screen_.SetTextColor(colour); }
 
-// The writer itself takes resize notices during long output (every few
-// dozen lines and at each flush); the console looks only before a clear and
-// before a wait.
-void Console::Write(std::string_view text) { screen_.Put(text); }
+// The writer itself also takes notices during long output (every few dozen
+// lines and at each flush).
+void Console::Write(std::string_view text) {
+  FollowResize();
+  screen_.Put(text);
+}
 
 void Console::Write(std::int32_t value) { Write(std::string_view(FormatInteger(value))); }
 
 void Console::Write(char byte) { Write(std::string_view(&byte, 1)); }
 
 void Console::WriteLine(std::string_view text) {
+  FollowResize();
   screen_.Put(text);
   screen_.Put(std::string_view("\r\n", 2));
 }
@@ -65,13 +76,22 @@ void Console::Flush() { screen_.Flush(); }
 KeyEvent Console::NextEvent() {
   std::array<std::uint8_t, 4096> bytes{};
   for (;;) {
-    if (auto event = decoder_.Next(false)) return *event;
+    if (auto event = decoder_.Next(false)) {
+      if (io_.Input() == InputKind::kTerminal && IsBreak(*event)) {
+        // Ctrl+Break ends the program; where that is ignored the key is dropped.
+        io_.Break();
+        continue;
+      }
+      return *event;
+    }
     // Everything written is on the screen before the program waits.
     screen_.Flush();
     FollowResize();
     std::size_t count = 0;
     if (decoder_.Undecided()) {
       const auto status = io_.Read(bytes.data(), bytes.size(), &count, kEscapeWaitMs);
+      // A notice is taken at the top; the rest of the sequence is waited for anew.
+      if (status == TerminalIo::ReadStatus::kNotice) continue;
       if (status != TerminalIo::ReadStatus::kData) {
         if (auto event = decoder_.Next(true)) return *event;
         if (status == TerminalIo::ReadStatus::kEnd) throw InputEnded{};
@@ -101,6 +121,7 @@ std::string Console::ReadLine() {
   for (;;) {
     echo.clear();
     auto line = editor_.Feed(ReadKey(), echo);
+    FollowResize();
     // The editor's own output never holds 7: a 7 in the echo is a typed
     // Ctrl+G, drawn as its glyph so that cursor and line stay in step.
     std::string_view rest(echo);

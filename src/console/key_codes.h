@@ -46,6 +46,7 @@ inline constexpr std::uint8_t kF9 = 67;
 inline constexpr std::uint8_t kF10 = 68;
 inline constexpr std::uint8_t kNumLock = 69;
 inline constexpr std::uint8_t kScrollLock = 70;
+inline constexpr std::uint8_t kBreak = 70;  // Ctrl+Pause: enhanced (E0 46), Scroll Lock's code
 // The keypad block; the navigation block's keys are the same codes, enhanced.
 inline constexpr std::uint8_t kHome = 71;  // keypad 7
 inline constexpr std::uint8_t kUp = 72;    // keypad 8
@@ -127,6 +128,7 @@ inline constexpr std::uint32_t kFirstFunctional = 57344;  // from here up no num
 inline constexpr std::uint32_t kCapsLock = 57358;
 inline constexpr std::uint32_t kScrollLock = 57359;
 inline constexpr std::uint32_t kNumLock = 57360;
+inline constexpr std::uint32_t kPause = 57362;
 inline constexpr std::uint32_t kMenu = 57363;
 inline constexpr std::uint32_t kKeypad0 = 57399;  // keypad 0 to 9 are 57399 to 57408
 inline constexpr std::uint32_t kKeypad9 = 57408;

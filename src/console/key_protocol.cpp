@@ -40,6 +40,8 @@ std::optional<KeyEvent> NamedKeyEvent(std::uint32_t code, const Mods& mods) {
     case protocol::kTab: return MakeKey(scan::kTab, mods.ctrl ? 0 : control::kTab);
     case protocol::kBackspace: return MakeKey(scan::kBackspace, mods.ctrl ? control::kDelete : control::kBackspace);
     case protocol::kMenu: return MakeKey(scan::kMenu, 0, true);
+    // Pause alone is none of our keys; with Ctrl it is Break.
+    case protocol::kPause: return mods.ctrl ? std::optional(MakeKey(scan::kBreak, 0, true)) : std::nullopt;
     default: return std::nullopt;
   }
 }

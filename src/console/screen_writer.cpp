@@ -140,7 +140,8 @@ ScreenWriter::ScreenWriter(TerminalIo& io, std::uint8_t start_attribute)
       plain_(io.Output() == OutputKind::kPlain),
       colours_(!plain_ && io.Colours()),
       window_(io.Size()),
-      attribute_(start_attribute) {
+      attribute_(start_attribute),
+      blank_attribute_(start_attribute) {
   const TerminalTheme theme = io.Theme();
   for (int colour = 0; colour < kColours; ++colour) {
     foreground_on_default_[colour] = ForegroundParameters(colour, true, theme);
@@ -148,6 +149,7 @@ ScreenWriter::ScreenWriter(TerminalIo& io, std::uint8_t start_attribute)
   }
   if (window_.columns < 1) window_.columns = 1;
   if (window_.rows < 1) window_.rows = 1;
+  if (!plain_) screen_cells_.Reset(window_, attribute_);
   pending_.reserve(kFlushBytes + 1024);
   if (plain_) cells_.reserve(512);
   GlyphTable();
@@ -176,6 +178,7 @@ void ScreenWriter::ClearScreen() {
   }
   SendColours();
   pending_ += "\x1b[H\x1b[2J";
+  screen_cells_.Clear(attribute_);
   column_ = 1;
   row_ = 1;
   reposition_ = false;
@@ -202,6 +205,7 @@ void ScreenWriter::PutGlyph(std::uint8_t byte) {
   if (reposition_) SendPosition();
   SendColours();
   AppendGlyph(pending_, byte);
+  screen_cells_.Put(row_, column_, byte, attribute_);
   if (++column_ > window_.columns) {
     pending_ += '\r';
     column_ = 1;
@@ -222,6 +226,7 @@ void ScreenWriter::PutTerminal(const char* p, const char* end) {
       const char* run_end = PlainRunEnd(p + 1, limit);
       SendColours();
       pending_.append(p, static_cast<std::size_t>(run_end - p));
+      screen_cells_.Write(row_, column_, p, static_cast<std::size_t>(run_end - p), attribute_);
       column_ += static_cast<int>(run_end - p);
       p = run_end;
     } else {
@@ -251,6 +256,7 @@ void ScreenWriter::PutTerminal(const char* p, const char* end) {
         default:
           SendColours();
           AppendGlyph(pending_, byte);
+          screen_cells_.Put(row_, column_, byte, attribute_);
           ++column_;
           break;
       }
@@ -273,6 +279,7 @@ void ScreenWriter::LineDown() {
   } else {
     // The terminal scrolls; the new bottom row takes the current colours.
     SendColours();
+    screen_cells_.ScrollUp(attribute_);
   }
   pending_ += '\n';
 }
@@ -280,7 +287,7 @@ void ScreenWriter::LineDown() {
 void ScreenWriter::AfterLine() {
   if (++lines_ < kLinesPerClockCheck) return;
   lines_ = 0;
-  TakeResize();
+  TakeNotices();
   if (pending_.size() >= kFlushBytes || io_.NowMs() - last_write_ms_ >= kFlushIntervalMs) WritePending();
 }
 
@@ -393,18 +400,64 @@ void ScreenWriter::Resize(WindowSize size) {
   if (size.rows < 1) size.rows = 1;
   window_ = size;
   if (plain_) return;
-  if (column_ > window_.columns) column_ = window_.columns;
+  screen_cells_.Resize(window_, row_, blank_attribute_);
   if (row_ > window_.rows) row_ = window_.rows;
+  if (column_ > window_.columns) {
+    // The terminal has cut the cursor's row at its new edge: go on at the
+    // start of the next row, as after writing into the last column.
+    column_ = window_.columns;
+    SendPosition();
+    pending_ += '\r';
+    column_ = 1;
+    LineDown();
+    return;
+  }
   reposition_ = true;
 }
 
-void ScreenWriter::TakeResize() {
+void ScreenWriter::TakeNotices() {
   if (io_.TakeResized()) Resize(io_.Size());
+  if (io_.TakeRepaint()) Repaint();
+}
+
+void ScreenWriter::Repaint() {
+  if (gone_) throw OutputGone{};
+  if (plain_) return;
+  // Everything pending is in the cells already: the repaint draws it.
+  pending_.clear();
+  const std::uint8_t attribute = attribute_;
+  // Others have used the terminal: its colours are not known.
+  sent_attribute_ = -1;
+  if (colours_) {
+    pending_ += "\x1b[0m";
+    sent_attribute_ = blank_attribute_;
+  }
+  pending_ += "\x1b[H\x1b[2J";
+  const ScreenCells& cells = screen_cells_;
+  for (int r = 1; r <= cells.Rows(); ++r) {
+    // Blanks on the default background at the row's end are there already.
+    int last = cells.Columns();
+    while (last > 0 && cells.Byte(r, last) == ' ' && (!colours_ || BackgroundSgr(cells.Attribute(r, last)) == 49)) {
+      --last;
+    }
+    if (last == 0) continue;
+    pending_ += "\x1b[";
+    AppendDecimal(pending_, r);
+    pending_ += 'H';
+    for (int c = 1; c <= last; ++c) {
+      attribute_ = cells.Attribute(r, c);
+      SendColours();
+      AppendGlyph(pending_, cells.Byte(r, c));
+    }
+  }
+  attribute_ = attribute;
+  SendPosition();
+  WritePending();
 }
 
 void ScreenWriter::Flush() {
   if (gone_) throw OutputGone{};
-  TakeResize();
+  TakeNotices();
   if (plain_) EmitRow();
   WritePending();
 }

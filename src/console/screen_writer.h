@@ -12,6 +12,7 @@
 // "CSI row;col H" after a resize, "CSI H CSI 2J" to clear, SGR colours (a
 // colour that would not read on a light background in the shade the theme
 // rule of console/colour_contrast.h gives).
+// It keeps what each cell shows, so the whole window can be drawn again.
 //
 // As plain text (a pipe, a file, TERM=dumb) no escape sequence is ever sent:
 // there is no width or height, a line end is "\n", and the current row is
@@ -22,6 +23,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/screen_cells.h"
 #include "console/terminal_io.h"
 
 namespace nthroots {
@@ -64,10 +66,24 @@ class ScreenWriter {
   int Row() const { return row_; }
   WindowSize Window() const { return window_; }
 
-  /// Follows a change of the window's size (cursor kept inside it). The
-  /// writer also takes the terminal's resize notice itself (io.TakeResized)
-  /// on its clock checks and on Flush, so a long listing follows a resize.
+  /// Follows a change of the window's size. A cursor right of the new
+  /// window goes on at the start of the next row: the terminal has cut its
+  /// row there. The writer also takes the terminal's notices itself
+  /// (TakeNotices) on its clock checks and on Flush, so a long listing
+  /// follows a resize.
   void Resize(WindowSize size);
+
+  /// Takes the terminal's notices: a new window size (Resize), a window to
+  /// draw again (Repaint).
+  void TakeNotices();
+
+  /// Draws the whole window again from the kept cells, the cursor and the
+  /// colours where they were; what is still pending is drawn with it. Plain
+  /// text has no window: nothing happens.
+  void Repaint();
+
+  /// What the window shows (terminal output only).
+  const ScreenCells& Cells() const { return screen_cells_; }
 
   /// Writes everything pending to the terminal. Throws OutputGone.
   void Flush();
@@ -84,7 +100,6 @@ class ScreenWriter {
   void EmitRow();
   void EndPlainRow();
   void WritePending();
-  void TakeResize();
 
   TerminalIo& io_;
   const bool plain_;
@@ -93,6 +108,7 @@ class ScreenWriter {
   int column_ = 1;
   int row_ = 1;
   std::uint8_t attribute_;
+  const std::uint8_t blank_attribute_;  // new cells of a resized window
   int sent_attribute_ = -1;  // what the terminal shows; -1: not known yet
   // SGR parameters of each foreground colour, on the terminal's own
   // background (where the theme rule applies) and on a palette background.
@@ -109,6 +125,8 @@ class ScreenWriter {
   std::string cells_;
   std::size_t cells_written_ = 0;
   bool cells_changed_ = false;
+  // Terminal output: every cell of the window.
+  ScreenCells screen_cells_;
 };
 
 }  // namespace nthroots

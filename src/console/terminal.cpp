@@ -1,10 +1,17 @@
 #include "console/terminal.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#endif
 
 #include <atomic>
 #include <cerrno>
@@ -27,26 +34,60 @@ constexpr std::uint64_t kReplyWaitMs = 100;
 constexpr std::uint64_t kCutReplyWaitMs = 200;
 
 constexpr char kStartSequences[] = "\x1b[?7l\x1b[?1036s\x1b[?1036h";
+// After a stop we could not see (SIGSTOP) our modes are set again, without
+// saving the meta mode a second time: its saved value is still the shell's.
+constexpr char kRefreshSequences[] = "\x1b[?7l\x1b[?1036h";
 constexpr char kQueries[] = "\x1b[?u\x1b[c";
 // Disambiguate, event types, alternate keys, all keys as escape codes.
 constexpr char kPushKeyboard[] = "\x1b[>15u";
 constexpr char kPopKeyboard[] = "\x1b[<u";
 constexpr char kEndSequences[] = "\x1b[?1036r\x1b[?7h\x1b[0m\x1b[?25h";
 
-// What Restore gives back. Plain globals: signal handlers read them.
+// What is in force on the terminal, so every path gives back exactly that.
+// Plain globals: signal handlers read and write them.
 struct termios g_saved_termios;
-volatile sig_atomic_t g_termios_changed = 0;
-volatile sig_atomic_t g_sequences_sent = 0;
-volatile sig_atomic_t g_keyboard_pushed = 0;
-std::atomic<bool> g_restore_due{false};
+struct termios g_raw_termios;
+volatile sig_atomic_t g_input_terminal = 0;   // raw mode is ours to set
+volatile sig_atomic_t g_output_terminal = 0;  // sequences are ours to send
+volatile sig_atomic_t g_raw = 0;              // our termios settings in force
+volatile sig_atomic_t g_sequences = 0;        // the start sequences in force
+volatile sig_atomic_t g_protocol = 0;         // the terminal speaks the keyboard protocol
+volatile sig_atomic_t g_pushed = 0;           // its flags pushed
+volatile sig_atomic_t g_owned = 0;            // taken at start, until the final restore
+volatile sig_atomic_t g_given_back = 0;       // given back for a stop, to be taken again
 volatile sig_atomic_t g_resized = 0;
+volatile sig_atomic_t g_repaint = 0;
+int g_wake_read = -1;  // a byte arrives here with every repaint notice
+int g_wake_write = -1;
 
-constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-constexpr int kSignalCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
-struct sigaction g_previous[kSignalCount];
-bool g_installed[kSignalCount] = {};
-struct sigaction g_previous_winch;
-struct sigaction g_previous_pipe;
+// Every signal whose default action ends the process. SIGPIPE and SIGXFSZ
+// are among them: sent by another process they end the program too.
+constexpr int kEndingSignals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGIO
+    SIGIO,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+#ifdef SIGLOST
+    SIGLOST,
+#endif
+};
+// Signals raised by a fault of this thread: never held back (the kernel
+// would end the program without a handler).
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
+constexpr int kSignalSlots = NSIG;
+struct sigaction g_previous[kSignalSlots];
+bool g_installed[kSignalSlots] = {};
+struct sigaction g_stop_action;
 std::terminate_handler g_previous_terminate = nullptr;
 
 // write(2) until done; async-signal-safe. Gives up on any error but EINTR.
@@ -124,12 +165,216 @@ void DrainUntilTerminalAnswers() {
   }
 }
 
-void OnEndingSignal(int signal_number) {
+void SetTermios(const termios& settings, int when) {
+  while (tcsetattr(kIn, when, &settings) != 0 && errno == EINTR) {
+  }
+}
+
+void SleepOneMs() {
+  timespec one_ms{0, 1000000};
+  while (nanosleep(&one_ms, &one_ms) != 0 && errno == EINTR) {
+  }
+}
+
+long ThreadId() {
+#if defined(__linux__)
+  return static_cast<long>(syscall(SYS_gettid));
+#else
+  return static_cast<long>(getpid());  // threads look alike: a busy owner counts as ourselves
+#endif
+}
+
+// One path at a time changes the terminal: the normal start and exit, or a
+// handler on any thread. A handler that finds another thread at work waits
+// for it (at most kChangeWaitMs: a terminal that takes no more output must
+// not hold the end up for ever); one that interrupted its own thread's work
+// (a fault in the middle of it) goes on at once, and the steps below are
+// safe to repeat.
+std::atomic<long> g_changer{0};
+constexpr int kChangeWaitMs = 2000;
+
+class ChangeGuard {
+ public:
+  ChangeGuard() {
+    const long me = ThreadId();
+    for (int waited = 0;; ++waited) {
+      long expected = 0;
+      if (g_changer.compare_exchange_strong(expected, me)) {
+        owner_ = true;
+        return;
+      }
+      if (expected == me || waited >= kChangeWaitMs) return;
+      SleepOneMs();
+    }
+  }
+  ~ChangeGuard() {
+    if (owner_) g_changer.store(0);
+  }
+  ChangeGuard(const ChangeGuard&) = delete;
+  ChangeGuard& operator=(const ChangeGuard&) = delete;
+
+ private:
+  bool owner_ = false;
+};
+
+// The normal path holds the asynchronous signals back while it changes the
+// terminal, so no handler of this thread finds the work half done; they come
+// in once it is complete. Not the stops of a background process (SIGTTOU,
+// SIGTTIN: the kernel must be able to stop us rather than let us change a
+// terminal that is not ours), nor the fault signals.
+class SignalsHeld {
+ public:
+  SignalsHeld() {
+    sigset_t held;
+    sigfillset(&held);
+    sigdelset(&held, SIGTTOU);
+    sigdelset(&held, SIGTTIN);
+    for (int fault : kFaultSignals) sigdelset(&held, fault);
+    pthread_sigmask(SIG_BLOCK, &held, &previous_);
+  }
+  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+// Gives the terminal back: each step's flag is cleared only once the step is
+// done, so a path that interrupts this one does what is left. The pop alone
+// is claimed first: popped twice, it would take the shell's own flags.
+void GiveBack() {
+  if (g_pushed) {
+    g_pushed = 0;
+    WriteFully(kOut, kPopKeyboard);
+    DrainUntilTerminalAnswers();
+  }
+  if (g_sequences) {
+    WriteFully(kOut, kEndSequences);
+    g_sequences = 0;
+  }
+  // TCSAFLUSH: replies and key reports still on their way do not reach the shell.
+  if (g_raw) {
+    SetTermios(g_saved_termios, TCSAFLUSH);
+    g_raw = 0;
+  }
+}
+
+// Whether another process group has the terminal: we run in the background.
+bool InBackground() {
+  const int fd = g_input_terminal ? kIn : kOut;
+  const pid_t foreground = tcgetpgrp(fd);
+  return foreground > 0 && foreground != getpgrp();
+}
+
+void Wake() {
+  if (g_wake_write < 0) return;
+  const char byte = 0;
+  // A full pipe already holds a wake-up.
+  [[maybe_unused]] const ssize_t n = write(g_wake_write, &byte, 1);
+}
+
+// After a stop (or a SIGCONT out of the blue): the terminal is ours again.
+void TakeAgain() {
+  ChangeGuard guard;
+  if (!g_owned) return;
+  // Continued in the background (bg): wait, stopped, until we are in front.
+  // Where SIGTTOU is ignored the user wants us to go on regardless.
+  if (InBackground()) raise(SIGTTOU);
+  if (g_given_back) {
+    if (g_input_terminal) {
+      g_raw = 1;
+      SetTermios(g_raw_termios, TCSANOW);
+    }
+    if (g_output_terminal) {
+      g_sequences = 1;
+      WriteFully(kOut, kStartSequences);
+      if (g_protocol) {
+        g_pushed = 1;
+        WriteFully(kOut, kPushKeyboard);
+      }
+    }
+    g_given_back = 0;
+  } else {
+    // A stop that could not be caught: the shell may have set its own modes.
+    if (g_raw) SetTermios(g_raw_termios, TCSANOW);
+    if (g_sequences) WriteFully(kOut, kRefreshSequences);
+  }
+  g_repaint = 1;
+  Wake();
+}
+
+// The last change: the terminal as found, and nothing more to restore.
+void FinalRestore() {
+  ChangeGuard guard;
+  GiveBack();
+  g_owned = 0;
+  g_given_back = 0;
+}
+
+void SetDefaultAction(int signal_number) {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal_number, &action, nullptr);
+}
+
+// Ctrl+Break ends the program, never with a core file in the working directory.
+void NoCoreFile() {
+  rlimit none{0, 0};
+  setrlimit(RLIMIT_CORE, &none);
+#if defined(__linux__)
+  // A core_pattern that pipes to a collector ignores the limit.
+  prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+#endif
+}
+
+void OnEndingSignal(int signal_number, siginfo_t* info, void*) {
   const int saved_errno = errno;
-  PosixTerminal::Restore();
-  // The handler was reset to the default action: the signal, blocked while
-  // we are in here, ends the program as it would have on its own.
+  // Raised by our own write (a reader gone, a file too large): that write
+  // fails with EPIPE or EFBIG and the program reports it as it should.
+  if ((signal_number == SIGPIPE || signal_number == SIGXFSZ) && info != nullptr && info->si_code == SI_USER &&
+      info->si_pid == getpid()) {
+    errno = saved_errno;
+    return;
+  }
+  FinalRestore();
+  if (signal_number == SIGQUIT) NoCoreFile();
+  // Held back while we are in here (the handler's mask), the signal ends the
+  // program by its default action as soon as the handler returns.
+  SetDefaultAction(signal_number);
   raise(signal_number);
+  errno = saved_errno;
+}
+
+void OnStop(int) {
+  const int saved_errno = errno;
+  {
+    ChangeGuard guard;
+    if (g_owned && !g_given_back) {
+      GiveBack();
+      g_given_back = 1;
+    }
+  }
+  // Stop as the default action does. In an orphaned process group (we lead
+  // our own session: nobody could continue us) the kernel drops the stop
+  // and we simply go on.
+  SetDefaultAction(SIGTSTP);
+  raise(SIGTSTP);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  pthread_sigmask(SIG_UNBLOCK, &stop, nullptr);  // stopped in here
+  pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+  sigaction(SIGTSTP, &g_stop_action, nullptr);
+  TakeAgain();
+  errno = saved_errno;
+}
+
+void OnContinue(int) {
+  const int saved_errno = errno;
+  TakeAgain();
   errno = saved_errno;
 }
 
@@ -139,33 +384,52 @@ void OnExit() { PosixTerminal::Restore(); }
 
 [[noreturn]] void OnTerminate() { std::abort(); }
 
+// Installs a handler unless whoever started us ignores the signal (nohup, a
+// background job): an ignored signal stays ignored.
+void Install(int signal_number, const struct sigaction& action) {
+  if (signal_number <= 0 || signal_number >= kSignalSlots || g_installed[signal_number]) return;
+  struct sigaction previous;
+  if (sigaction(signal_number, nullptr, &previous) != 0) return;
+  if (previous.sa_handler == SIG_IGN) return;
+  if (sigaction(signal_number, &action, &g_previous[signal_number]) == 0) g_installed[signal_number] = true;
+}
+
 void InstallHandlers() {
-  struct sigaction action;
-  std::memset(&action, 0, sizeof action);
-  action.sa_handler = OnEndingSignal;
-  sigfillset(&action.sa_mask);
-  action.sa_flags = SA_RESETHAND;
-  for (int i = 0; i < kSignalCount; ++i) {
-    struct sigaction previous;
-    if (sigaction(kEndingSignals[i], nullptr, &previous) != 0) continue;
-    // A signal ignored by whoever started us (nohup, a background job) stays ignored.
-    if (previous.sa_handler == SIG_IGN) continue;
-    if (sigaction(kEndingSignals[i], &action, &g_previous[i]) == 0) g_installed[i] = true;
-  }
+  // Inside a handler every other signal waits, but for the stops of a
+  // background process: the kernel stops us there rather than let a handler
+  // change a terminal that is not ours.
+  sigset_t mask;
+  sigfillset(&mask);
+  sigdelset(&mask, SIGTTOU);
+  sigdelset(&mask, SIGTTIN);
+
+  struct sigaction ending;
+  std::memset(&ending, 0, sizeof ending);
+  ending.sa_sigaction = OnEndingSignal;
+  ending.sa_mask = mask;
+  ending.sa_flags = SA_SIGINFO;
+  for (int signal_number : kEndingSignals) Install(signal_number, ending);
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+  for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) Install(signal_number, ending);
+#endif
+
+  // No SA_RESTART: our loops retry, and a wait hears of the notice.
+  std::memset(&g_stop_action, 0, sizeof g_stop_action);
+  g_stop_action.sa_handler = OnStop;
+  g_stop_action.sa_mask = mask;
+  Install(SIGTSTP, g_stop_action);
+
+  struct sigaction resume;
+  std::memset(&resume, 0, sizeof resume);
+  resume.sa_handler = OnContinue;
+  resume.sa_mask = mask;
+  Install(SIGCONT, resume);
 
   struct sigaction resize;
   std::memset(&resize, 0, sizeof resize);
   resize.sa_handler = OnResize;
   sigemptyset(&resize.sa_mask);
-  resize.sa_flags = 0;  // no SA_RESTART: our loops retry
-  sigaction(SIGWINCH, &resize, &g_previous_winch);
-
-  // A reader that has gone shows up as EPIPE from write, not as a signal.
-  struct sigaction ignore;
-  std::memset(&ignore, 0, sizeof ignore);
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGPIPE, &ignore, &g_previous_pipe);
+  Install(SIGWINCH, resize);
 
   g_previous_terminate = std::set_terminate(OnTerminate);
 
@@ -174,13 +438,47 @@ void InstallHandlers() {
 }
 
 void RemoveHandlers() {
-  for (int i = 0; i < kSignalCount; ++i) {
-    if (g_installed[i]) sigaction(kEndingSignals[i], &g_previous[i], nullptr);
-    g_installed[i] = false;
+  for (int signal_number = 1; signal_number < kSignalSlots; ++signal_number) {
+    if (g_installed[signal_number]) sigaction(signal_number, &g_previous[signal_number], nullptr);
+    g_installed[signal_number] = false;
   }
-  sigaction(SIGWINCH, &g_previous_winch, nullptr);
-  sigaction(SIGPIPE, &g_previous_pipe, nullptr);
   std::set_terminate(g_previous_terminate);
+}
+
+// Above the standard descriptors: one of them may be closed, and a pipe
+// that took its number would stand in for the input or the output.
+int AboveStandardFds(int fd) {
+  constexpr int kFirstFree = 3;
+  if (fd >= kFirstFree) return fd;
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, kFirstFree);
+  close(fd);
+  return moved;
+}
+
+void OpenWakePipe() {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  const int read_end = AboveStandardFds(fds[0]);
+  const int write_end = AboveStandardFds(fds[1]);
+  if (read_end < 0 || write_end < 0) {
+    if (read_end >= 0) close(read_end);
+    if (write_end >= 0) close(write_end);
+    return;
+  }
+  // F_DUPFD_CLOEXEC does not carry O_NONBLOCK over: set it on the new ones.
+  fcntl(read_end, F_SETFL, fcntl(read_end, F_GETFL) | O_NONBLOCK);
+  fcntl(write_end, F_SETFL, fcntl(write_end, F_GETFL) | O_NONBLOCK);
+  g_wake_read = read_end;
+  g_wake_write = write_end;
+}
+
+void CloseWakePipe() {
+  const int read_end = g_wake_read;
+  const int write_end = g_wake_write;
+  g_wake_write = -1;
+  g_wake_read = -1;
+  if (write_end >= 0) close(write_end);
+  if (read_end >= 0) close(read_end);
 }
 
 bool IsDumb(const char* term) { return term != nullptr && std::strcmp(term, "dumb") == 0; }
@@ -279,16 +577,31 @@ PosixTerminal::PosixTerminal() {
   theme_.depth = ColourDepthOf(term ? term : "", colorterm ? colorterm : "", tmux != nullptr && tmux[0] != '\0', false);
   size_fd_ = out_tty ? kOut : (in_tty ? kIn : -1);
 
-  g_termios_changed = 0;
-  g_sequences_sent = 0;
-  g_keyboard_pushed = 0;
+  SignalsHeld held;
+  ChangeGuard guard;
+  g_input_terminal = input_ == InputKind::kTerminal ? 1 : 0;
+  g_output_terminal = output_ == OutputKind::kTerminal ? 1 : 0;
+  g_raw = 0;
+  g_sequences = 0;
+  g_protocol = 0;
+  g_pushed = 0;
+  g_given_back = 0;
   g_resized = 0;
+  g_repaint = 0;
+  OpenWakePipe();
+  wake_fd_ = g_wake_read;
   // Handlers first: from here on every end gives the terminal back.
   InstallHandlers();
+  if (input_ == InputKind::kTerminal || output_ == OutputKind::kTerminal) {
+    g_owned = 1;
+    // Started in the background (nthroots &): the modes wait until we are in
+    // front. With terminal input the kernel stops us at tcsetattr; for output
+    // alone we ask for the same stop.
+    if (input_ != InputKind::kTerminal && InBackground()) raise(SIGTTOU);
+  }
   if (input_ == InputKind::kTerminal) EnterRawMode();
   if (output_ == OutputKind::kTerminal) {
-    g_sequences_sent = 1;
-    g_restore_due = true;
+    g_sequences = 1;
     WriteFully(kOut, kStartSequences);
     if (input_ == InputKind::kTerminal) DetectKeyboardProtocol();
   }
@@ -297,6 +610,8 @@ PosixTerminal::PosixTerminal() {
 PosixTerminal::~PosixTerminal() {
   Restore();
   RemoveHandlers();
+  CloseWakePipe();
+  wake_fd_ = -1;
 }
 
 void PosixTerminal::EnterRawMode() {
@@ -314,10 +629,9 @@ void PosixTerminal::EnterRawMode() {
   raw.c_cc[VTIME] = 0;
   raw.c_cc[VINTR] = _POSIX_VDISABLE;
   raw.c_cc[VSUSP] = _POSIX_VDISABLE;
-  g_termios_changed = 1;
-  g_restore_due = true;
-  while (tcsetattr(kIn, TCSANOW, &raw) != 0 && errno == EINTR) {
-  }
+  g_raw_termios = raw;
+  g_raw = 1;
+  SetTermios(raw, TCSANOW);
   // Keys typed before raw mode went through the terminal's line
   // translation: their Enter arrives as a line feed. Take them now and give
   // them back as typed.
@@ -360,25 +674,17 @@ void PosixTerminal::DetectKeyboardProtocol() {
   theme_.background = replies.background;
   if (replies.palette256 && theme_.depth == ColourDepth::kBasic) theme_.depth = ColourDepth::kIndexed;
   if (replies.protocol) {
-    g_keyboard_pushed = 1;
+    g_protocol = 1;
+    g_pushed = 1;
     keyboard_protocol_ = WriteFully(kOut, kPushKeyboard);
   }
 }
 
 void PosixTerminal::Restore() {
-  if (!g_restore_due.exchange(false)) return;
-  if (g_sequences_sent) {
-    if (g_keyboard_pushed) {
-      WriteFully(kOut, kPopKeyboard);
-      DrainUntilTerminalAnswers();
-    }
-    WriteFully(kOut, kEndSequences);
-  }
-  // TCSAFLUSH: replies and key reports still on their way do not reach the shell.
-  if (g_termios_changed) {
-    while (tcsetattr(kIn, TCSAFLUSH, &g_saved_termios) != 0 && errno == EINTR) {
-    }
-  }
+  // A signal that comes meanwhile waits until the terminal is given back,
+  // then ends the program: nothing is left undone either way.
+  SignalsHeld held;
+  FinalRestore();
 }
 
 TerminalIo::ReadStatus PosixTerminal::Read(std::uint8_t* buffer, std::size_t capacity, std::size_t* count,
@@ -399,14 +705,21 @@ TerminalIo::ReadStatus PosixTerminal::Read(std::uint8_t* buffer, std::size_t cap
       const std::uint64_t now = NowMs();
       wait = now >= deadline ? 0 : static_cast<int>(deadline - now);
     }
-    pollfd p{kIn, POLLIN, 0};
-    const int ready = poll(&p, 1, wait);
+    pollfd p[2] = {{kIn, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+    const int ready = poll(p, wake_fd_ >= 0 ? 2 : 1, wait);
     if (ready < 0) {
       // A signal (a resize) does not end the wait; the time left still counts.
       if (errno == EINTR || errno == EAGAIN) continue;
       return ReadStatus::kEnd;
     }
     if (ready == 0) return ReadStatus::kTimeout;
+    if (wake_fd_ >= 0 && (p[1].revents & POLLIN) != 0) {
+      char drained[64];
+      while (read(wake_fd_, drained, sizeof drained) > 0) {
+      }
+      if (g_repaint) return ReadStatus::kNotice;
+    }
+    if ((p[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) continue;
     const ssize_t n = read(kIn, buffer, capacity);
     if (n > 0) {
       *count = static_cast<std::size_t>(n);
@@ -445,6 +758,14 @@ bool PosixTerminal::TakeResized() {
   g_resized = 0;
   return true;
 }
+
+bool PosixTerminal::TakeRepaint() {
+  if (g_repaint == 0) return false;
+  g_repaint = 0;
+  return true;
+}
+
+void PosixTerminal::Break() { raise(SIGQUIT); }
 
 std::uint64_t PosixTerminal::NowMs() { return MonotonicMs(); }
 

@@ -9,6 +9,15 @@
 // protocol query CSI ?u followed by the device attributes query CSI c, and,
 // where the protocol is spoken, its push CSI >15u. At every end: CSI <u (if pushed),
 // CSI ?1036r, CSI ?7h, CSI 0m, CSI ?25h, then the termios settings as found.
+//
+// Signals. Every signal whose default action ends the program gives the
+// terminal back first, then ends the program as that action would; SIGQUIT
+// (Ctrl+\, our Ctrl+Break) never leaves a core file. SIGPIPE and SIGXFSZ
+// raised by our own write only make that write fail (EPIPE, EFBIG). SIGTSTP
+// gives the terminal back and stops; SIGCONT, after any stop, takes it again
+// and asks for a repaint (TakeRepaint). One path at a time changes the
+// terminal, so a signal in the middle of the normal exit still finds the
+// work done, or does it.
 
 #include <optional>
 #include <string>
@@ -33,6 +42,9 @@ class PosixTerminal final : public TerminalIo {
   bool Write(const char* data, std::size_t length) override;
   WindowSize Size() override;
   bool TakeResized() override;
+  bool TakeRepaint() override;
+  /// Raises SIGQUIT, as Ctrl+\ does where the terminal sends it as a signal.
+  void Break() override;
   std::uint64_t NowMs() override;
   OutputKind Output() const override { return output_; }
   InputKind Input() const override { return input_; }
@@ -61,6 +73,7 @@ class PosixTerminal final : public TerminalIo {
   bool keyboard_protocol_ = false;
   TerminalTheme theme_;
   int size_fd_ = -1;
+  int wake_fd_ = -1;  // readable when a notice has come (see Read)
   std::string kept_;  // keys typed while the start-up queries were answered
   int write_error_ = 0;  // errno of the failed write
 };

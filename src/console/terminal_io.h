@@ -26,11 +26,13 @@ class TerminalIo {
  public:
   virtual ~TerminalIo() = default;
 
-  enum class ReadStatus { kData, kTimeout, kEnd };
+  enum class ReadStatus { kData, kTimeout, kEnd, kNotice };
 
   /// Waits at most timeout_ms (-1: without limit) for input and reads what is
   /// there, at most capacity bytes, into buffer; *count gets the number read.
-  /// kEnd: the input has ended (or cannot be read any more).
+  /// kEnd: the input has ended (or cannot be read any more). kNotice: nothing
+  /// read, the wait was cut short by a notice (TakeRepaint); wait again after
+  /// taking it.
   virtual ReadStatus Read(std::uint8_t* buffer, std::size_t capacity, std::size_t* count, int timeout_ms) = 0;
 
   /// Writes all bytes (retrying short and interrupted writes). False when the
@@ -42,6 +44,15 @@ class TerminalIo {
 
   /// True once after each change of the window's size.
   virtual bool TakeResized() = 0;
+
+  /// True once after the terminal was taken back from a stop (job control):
+  /// others have written over the window meanwhile, so it is drawn again.
+  virtual bool TakeRepaint() { return false; }
+
+  /// Ctrl+Break read as a key (terminals that report every key): ends the
+  /// program as the terminal's own break signal would. Returns only where
+  /// that signal is ignored.
+  virtual void Break() {}
 
   /// A monotonic clock in milliseconds.
   virtual std::uint64_t NowMs() = 0;

@@ -230,16 +230,35 @@ TEST(ScreenWriterColours, NoColourSequenceWhenColoursAreOff) {
 TEST(ScreenWriterResize, CursorKeptInsideAndPlacedBeforeTheNextOutput) {
   Window win(10, 4);
   ScreenWriter w(win.io);
-  w.Put("\n\n\n01234567");
-  EXPECT_EQ(w.Column(), 9);
-  EXPECT_EQ(w.Row(), 4);
+  w.Put("\n\n\n012");
   w.Resize({5, 2});
-  EXPECT_EQ(w.Column(), 5);
+  EXPECT_EQ(w.Column(), 4);
   EXPECT_EQ(w.Row(), 2);
-  w.Put("x");  // the last column of the narrower window: wraps at once
-  w.Put("yz");
-  EXPECT_EQ(win.Written(w), "\n\n\n01234567\x1b[2;5Hx\r\nyz");
+  w.Put("x");
+  w.Put("yz");  // the last column of the narrower window: wraps at once
+  EXPECT_EQ(win.Written(w), "\n\n\n012\x1b[2;4Hxy\r\nz");
   EXPECT_EQ(w.Window().columns, 5);
+}
+
+TEST(ScreenWriterResize, ACursorPastTheNewEdgeGoesOnAtTheStartOfTheNextRow) {
+  // The terminal has cut the row: what follows starts a row of its own
+  // instead of being drawn over the last cell.
+  Window win(10, 4);
+  ScreenWriter w(win.io);
+  w.Put("\n01234567");
+  w.Resize({5, 4});
+  EXPECT_EQ(w.Column(), 1);
+  EXPECT_EQ(w.Row(), 3);
+  w.Put("xyz");
+  EXPECT_EQ(win.Written(w), "\n01234567\x1b[2;5H\r\nxyz");
+  // On the bottom row the terminal scrolls.
+  w.Put("\r\n0123");
+  EXPECT_EQ(w.Row(), 4);
+  w.Resize({3, 4});
+  EXPECT_EQ(w.Row(), 4);
+  EXPECT_EQ(w.Column(), 1);
+  w.Put("ab");
+  EXPECT_EQ(win.Written(w), "\n01234567\x1b[2;5H\r\nxyz\r\n0123\x1b[4;3H\r\nab");
 }
 
 TEST(ScreenWriterResize, NoticeFromTheTerminalIsTakenDuringAListing) {

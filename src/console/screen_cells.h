@@ -1,0 +1,55 @@
+#pragma once
+// What the window shows, cell by cell, as the screen writer drew it: a byte
+// and a colour attribute per cell. Kept so that the whole window can be
+// drawn again after others have written over it (a stop and a continue).
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "console/terminal_io.h"
+
+namespace nthroots {
+
+class ScreenCells {
+ public:
+  /// Cells kept per side at most; of a larger window the top-left part is kept.
+  static constexpr int kMaxSide = 1024;
+
+  /// Every cell a blank (32) in the attribute.
+  void Reset(WindowSize size, std::uint8_t attribute);
+  /// The window has a new size. Rows go up as the terminal moves them, so
+  /// that the cursor's row (1-based, in the old window) stays on screen;
+  /// cells that come in are blanks in the attribute.
+  void Resize(WindowSize size, int cursor_row, std::uint8_t attribute);
+  void Clear(std::uint8_t attribute);
+  /// Bytes from a 1-based cell on, within its row.
+  void Write(int row, int column, const char* bytes, std::size_t count, std::uint8_t attribute);
+  void Put(int row, int column, std::uint8_t byte, std::uint8_t attribute) {
+    const char c = static_cast<char>(byte);
+    Write(row, column, &c, 1, attribute);
+  }
+  /// The top row is lost, the others move up, the bottom row is blanks.
+  void ScrollUp(std::uint8_t attribute);
+
+  int Rows() const { return rows_; }
+  int Columns() const { return columns_; }
+  std::uint8_t Byte(int row, int column) const { return bytes_[Index(row, column)]; }
+  std::uint8_t Attribute(int row, int column) const { return attributes_[Index(row, column)]; }
+
+ private:
+  // Rows are a ring: row 1 is the stored row top_.
+  std::size_t Index(int row, int column) const {
+    const int stored = (top_ + row - 1) % rows_;
+    return static_cast<std::size_t>(stored) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(column - 1);
+  }
+  void BlankRow(int row, std::uint8_t attribute);
+
+  int rows_ = 0;
+  int columns_ = 0;
+  int top_ = 0;
+  std::vector<std::uint8_t> bytes_;
+  std::vector<std::uint8_t> attributes_;
+};
+
+}  // namespace nthroots
