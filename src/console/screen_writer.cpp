@@ -74,6 +74,9 @@ void AppendDecimal(std::string& out, int value) {
   while (n > 0) out.push_back(digits[--n]);
 }
 
+// Light grey on black: drawn in the terminal's own colours (SGR 39 and 49).
+constexpr std::uint8_t kTerminalColours = 0x07;
+
 // PC colour index to ANSI index: the blue and red bits swap places.
 constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
@@ -430,7 +433,7 @@ void ScreenWriter::Repaint() {
   sent_attribute_ = -1;
   if (colours_) {
     pending_ += "\x1b[0m";
-    sent_attribute_ = blank_attribute_;
+    sent_attribute_ = kTerminalColours;
   }
   pending_ += "\x1b[H\x1b[2J";
   const ScreenCells& cells = screen_cells_;

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "support/fake_terminal.h"
 
@@ -460,6 +462,184 @@ TEST(ScreenWriterFlush, DestructorWritesWhatIsPending) {
     { ScreenWriter(io).Put("last words ? "); }
     EXPECT_EQ(io.output, "last words ? ");
   }
+}
+
+// The character output rules written out once more, cell by cell, to check
+// the writer's kept window against.
+struct ReferenceWindow {
+  ReferenceWindow(int columns, int rows, std::uint8_t attribute)
+      : columns(columns), rows(rows), bytes(rows, std::string(columns, ' ')),
+        attributes(rows, std::vector<std::uint8_t>(columns, attribute)) {}
+
+  void Put(unsigned char b, std::uint8_t attribute) {
+    if (b == 13) {
+      column = 1;
+    } else if (b == 10) {
+      Down(attribute);
+    } else if (b == 8) {
+      if (column > 1) --column;
+    } else if (b != 7) {
+      bytes[row - 1][column - 1] = static_cast<char>(b);
+      attributes[row - 1][column - 1] = attribute;
+      ++column;
+    }
+    if (column > columns) {
+      column = 1;
+      Down(attribute);
+    }
+  }
+  void Down(std::uint8_t attribute) {
+    if (row < rows) {
+      ++row;
+      return;
+    }
+    bytes.erase(bytes.begin());
+    bytes.push_back(std::string(columns, ' '));
+    attributes.erase(attributes.begin());
+    attributes.push_back(std::vector<std::uint8_t>(columns, attribute));
+  }
+  void Clear(std::uint8_t attribute) {
+    *this = ReferenceWindow(columns, rows, attribute);
+  }
+
+  int columns, rows;
+  std::vector<std::string> bytes;
+  std::vector<std::vector<std::uint8_t>> attributes;
+  int column = 1;
+  int row = 1;
+};
+
+TEST(ScreenWriterCells, KeptCellsFollowTheOutputRulesForRandomOutput) {
+  const WindowSize sizes[] = {{7, 3}, {1, 1}, {5, 4}, {80, 25}};
+  std::mt19937 random(20261225);
+  for (const WindowSize size : sizes) {
+    SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
+    FakeTerminal io;
+    io.size = size;
+    ScreenWriter w(io, 0x17);
+    ReferenceWindow expected(size.columns, size.rows, 0x17);
+    for (int step = 0; step < 2000; ++step) {
+      const unsigned pick = random() % 100;
+      if (pick < 3) {
+        w.ClearScreen();
+        expected.Clear(w.Attribute());
+        continue;
+      }
+      if (pick < 8) {
+        const auto colour = static_cast<std::uint8_t>(random() % 256);
+        w.SetTextColor(colour);
+        continue;
+      }
+      std::string chunk;
+      const unsigned length = 1 + random() % 12;
+      for (unsigned i = 0; i < length; ++i) {
+        // Mostly text, often the bytes that move the cursor.
+        const unsigned kind = random() % 8;
+        const char moves[] = {13, 10, 8, 7};
+        chunk += kind < 5 ? static_cast<char>('a' + random() % 26)
+                 : kind < 7 ? moves[random() % 4]
+                            : static_cast<char>(random() % 256);
+      }
+      if (pick < 12) {
+        for (char c : chunk) w.PutGlyph(static_cast<std::uint8_t>(c));
+        for (char c : chunk) {
+          expected.bytes[expected.row - 1][expected.column - 1] = c;
+          expected.attributes[expected.row - 1][expected.column - 1] = w.Attribute();
+          if (++expected.column > expected.columns) {
+            expected.column = 1;
+            expected.Down(w.Attribute());
+          }
+        }
+      } else {
+        w.Put(chunk);
+        for (char c : chunk) expected.Put(static_cast<unsigned char>(c), w.Attribute());
+      }
+      ASSERT_EQ(w.Column(), expected.column) << "step " << step;
+      ASSERT_EQ(w.Row(), expected.row) << "step " << step;
+      const ScreenCells& cells = w.Cells();
+      for (int r = 1; r <= size.rows; ++r) {
+        for (int c = 1; c <= size.columns; ++c) {
+          ASSERT_EQ(cells.Byte(r, c), static_cast<unsigned char>(expected.bytes[r - 1][c - 1]))
+              << "step " << step << " cell " << r << "," << c;
+          ASSERT_EQ(cells.Attribute(r, c), expected.attributes[r - 1][c - 1])
+              << "step " << step << " cell " << r << "," << c;
+        }
+      }
+    }
+  }
+}
+
+// A terminal that says when it has been taken back from a stop.
+class StoppedTerminal : public FakeTerminal {
+ public:
+  using FakeTerminal::FakeTerminal;
+  bool TakeRepaint() override {
+    const bool was = repaint;
+    repaint = false;
+    return was;
+  }
+  bool repaint = false;
+};
+
+TEST(ScreenWriterRepaint, DrawsEveryKeptCellInItsColoursAndPutsTheCursorBack) {
+  StoppedTerminal io;
+  io.size = {6, 3};
+  ScreenWriter w(io);
+  w.SetTextColor(14);
+  w.Put("Ti\r\n");
+  w.SetTextColor(7);
+  w.Put("\x01 x\r\n");
+  w.Put("ab");
+  w.Flush();
+  io.output.clear();
+  io.repaint = true;
+  w.Flush();
+  EXPECT_FALSE(io.repaint);
+  // Colours reset, the window cleared, each row up to its last drawn cell,
+  // then the cursor where it was.
+  EXPECT_EQ(io.output,
+            "\x1b[0m\x1b[H\x1b[2J"
+            "\x1b[1H\x1b[93mTi"
+            "\x1b[2H\x1b[39m\u263a x"
+            "\x1b[3Hab"
+            "\x1b[3;3H");
+  // Later output goes on from there in the colours in force.
+  io.output.clear();
+  w.SetTextColor(14);
+  w.Put("c");
+  w.Flush();
+  EXPECT_EQ(io.output, "\x1b[93mc");
+}
+
+TEST(ScreenWriterRepaint, PendingOutputIsDrawnOnceWithTheRest) {
+  StoppedTerminal io;
+  io.size = {6, 2};
+  io.colours = false;
+  ScreenWriter w(io, 0x1F);
+  w.Put("one\r\ntwo");
+  io.repaint = true;
+  w.Flush();
+  EXPECT_EQ(io.output, "\x1b[H\x1b[2J\x1b[1Hone\x1b[2Htwo\x1b[2;4H");
+}
+
+TEST(ScreenWriterRepaint, BlanksOnAColouredBackgroundAreDrawnAndScrolledRowsFollow) {
+  StoppedTerminal io;
+  io.size = {4, 2};
+  ScreenWriter w(io, 0x17);
+  w.Put("a\r\nb\r\nc");  // "a" has scrolled away
+  w.Flush();
+  io.output.clear();
+  w.Repaint();
+  EXPECT_EQ(io.output, "\x1b[0m\x1b[H\x1b[2J\x1b[1H\x1b[37;44mb   \x1b[2Hc   \x1b[2;2H");
+}
+
+TEST(ScreenWriterRepaint, PlainTextHasNoWindowToDraw) {
+  StoppedTerminal io(OutputKind::kPlain, InputKind::kTerminal);
+  ScreenWriter w(io);
+  w.Put("line\n");
+  io.repaint = true;
+  w.Flush();
+  EXPECT_EQ(io.output, "line\n");
 }
 
 }  // namespace
