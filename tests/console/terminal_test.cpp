@@ -4,6 +4,9 @@
 #include "console/terminal.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -11,10 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -547,6 +552,275 @@ TEST(TerminalIo, OutputGoneIsAFalseWriteNotADeath) {
     close(out_pipe[1]);
     EXPECT_EQ(WaitChild(child, nullptr), ExitStatus::Code(0));
   }
+}
+
+constexpr char kProtocolReplies[] = "\x1b[?0u\x1b[?62;c";
+constexpr char kPush[] = "\x1b[>15u";
+constexpr char kPopAndQuery[] = "\x1b[<u\x1b[c";
+
+// Every signal whose default action ends a process.
+std::vector<int> EndingSignals() {
+  std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT, SIGBUS,  SIGFPE,
+                              SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM,   SIGTERM, SIGXCPU, SIGXFSZ,
+                              SIGVTALRM, SIGPROF, SIGSYS, SIGIO, SIGPWR, SIGRTMIN, SIGRTMIN + 1, SIGRTMAX};
+#ifdef SIGSTKFLT
+  signals.push_back(SIGSTKFLT);
+#endif
+  return signals;
+}
+
+TEST(TerminalSignals, EveryEndingSignalGivesTheTerminalBackThenEndsAsItsDefaultAction) {
+  for (int signal_number : EndingSignals()) {
+    for (bool protocol : {false, true}) {
+      SCOPED_TRACE(std::string(strsignal(signal_number)) + (protocol ? ", keyboard protocol" : ""));
+      Pty pty;
+      const termios before = pty.Now();
+      Peer peer(pty.Master());
+      ChildProcess child;
+  StartChild(child, OnPty(pty), [] {
+        PosixTerminal t;
+        t.Write("READY", 5);
+        return ReadOneKey(t) + 10;
+      });
+      ASSERT_TRUE(peer.WaitFor("\x1b[c"));
+      peer.Type(protocol ? kProtocolReplies : kDa1);
+      ASSERT_TRUE(peer.WaitFor("READY"));
+      child.Signal(signal_number);
+      if (protocol) {
+        ASSERT_TRUE(peer.WaitFor(kPopAndQuery));
+        peer.Type(kDa1);
+      }
+      EXPECT_EQ(WaitChild(child, &peer), ExitStatus::Signal(signal_number));
+      EXPECT_EQ(TermiosDifference(before, pty.Now()), "");
+      EXPECT_EQ(peer.seen, std::string(kStart) + (protocol ? kPush : "") + "READY" + (protocol ? kPopAndQuery : "") +
+                               kEnd);
+    }
+  }
+}
+
+TEST(TerminalSignals, OurOwnFailedWriteIsAFailureNotADeath) {
+  // A reader gone (SIGPIPE) and a file at its size limit (SIGXFSZ): the
+  // write fails, and only the full file is a loss worth reporting.
+  char file_name[] = "/tmp/nthroots-xfsz-XXXXXX";
+  const int file = mkstemp(file_name);
+  ASSERT_GE(file, 0);
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  close(pipe_fds[0]);
+  struct Case {
+    const char* name;
+    int out;
+    const char* failure;
+  };
+  const Case cases[] = {{"reader gone", pipe_fds[1], nullptr}, {"file too large", file, "File too large"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Case* expected = &c;
+    ChildProcess child;
+  StartChild(child, ChildSetup{-1, c.out, -1, "xterm", nullptr}, [expected] {
+      rlimit size{10, RLIM_INFINITY};
+      setrlimit(RLIMIT_FSIZE, &size);
+      PosixTerminal t;
+      if (t.Write("0123456789abcdef", 16)) return 1;
+      const char* failure = t.WriteFailure();
+      if ((failure == nullptr) != (expected->failure == nullptr)) return 2;
+      if (failure != nullptr && std::strcmp(failure, expected->failure) != 0) return 3;
+      return 0;
+    });
+    EXPECT_EQ(WaitChild(child, nullptr), ExitStatus::Code(0));
+  }
+  close(pipe_fds[1]);
+  struct stat written{};
+  ASSERT_EQ(fstat(file, &written), 0);
+  EXPECT_EQ(written.st_size, 10) << "every byte up to the limit is written";
+  close(file);
+  unlink(file_name);
+}
+
+TEST(TerminalRestore, ASignalWhileTheExitWaitsForTheTerminalStillFindsItGivenBack) {
+  // The terminal holds its answer back, as on a slow link: SIGTERM comes
+  // while the exit waits for it. With a second thread the signal goes there
+  // and has to wait for the exit's work.
+  for (bool second_thread : {false, true}) {
+    SCOPED_TRACE(second_thread ? "signal taken by a second thread" : "one thread");
+    bool signal_came_in_time = false;
+    for (int attempt = 0; attempt < 3 && !signal_came_in_time; ++attempt) {
+      Pty pty;
+      const termios before = pty.Now();
+      Peer peer(pty.Master());
+      ChildProcess child;
+  StartChild(child, OnPty(pty), [second_thread] {
+        PosixTerminal t;
+        if (second_thread) {
+          std::thread([] {
+            for (;;) SleepMs(1000);
+          }).detach();
+        }
+        t.Write("READY", 5);
+        ReadOneKey(t);
+        return 0;  // the terminal is given back on the way out
+      });
+      ASSERT_TRUE(peer.WaitFor("\x1b[c"));
+      peer.Type(kProtocolReplies);
+      ASSERT_TRUE(peer.WaitFor("READY"));
+      peer.Type("\x1b[27u");
+      ASSERT_TRUE(peer.WaitFor(kPopAndQuery));
+      child.Signal(SIGTERM);
+      const std::optional<ExitStatus> status = WaitChild(child, &peer);
+      // The exit waits 100 ms for the answer: a signal that came later found
+      // nothing to do (both ends are sound, only the first tests the race).
+      signal_came_in_time = status == ExitStatus::Signal(SIGTERM);
+      if (!second_thread) {
+        EXPECT_TRUE(signal_came_in_time || status == ExitStatus::Code(0));
+      }
+      EXPECT_EQ(TermiosDifference(before, pty.Now()), "");
+      EXPECT_EQ(peer.seen, std::string(kStart) + kPush + "READY" + kPopAndQuery + kEnd);
+    }
+    if (!second_thread) {
+      EXPECT_TRUE(signal_came_in_time) << "SIGTERM never came within the exit's wait";
+    }
+  }
+}
+
+// Waits until the child has stopped (or ended).
+bool WaitStopped(pid_t pid) {
+  for (int waited = 0; waited < 10000; waited += 5) {
+    int status = 0;
+    const pid_t r = waitpid(pid, &status, WUNTRACED | WNOHANG);
+    if (r == pid) return WIFSTOPPED(status);
+    SleepMs(5);
+  }
+  return false;
+}
+
+// The child's loop: "REPAINT" for each repaint notice, until 'q' comes.
+int ReportRepaintsUntilQ(PosixTerminal& t) {
+  std::uint8_t buffer[64];
+  for (;;) {
+    std::size_t n = 0;
+    const TerminalIo::ReadStatus status = t.Read(buffer, sizeof buffer, &n, -1);
+    if (status == TerminalIo::ReadStatus::kNotice) {
+      if (t.TakeRepaint()) t.Write("REPAINT", 7);
+      continue;
+    }
+    if (status != TerminalIo::ReadStatus::kData) return 1;
+    if (std::memchr(buffer, 'q', n) != nullptr) return 0;
+  }
+}
+
+TEST(TerminalJobControl, AfterAStopThatCannotBeCaughtTheTerminalIsTakenAgain) {
+  for (bool protocol : {false, true}) {
+    SCOPED_TRACE(protocol ? "keyboard protocol" : "plain keys");
+    Pty pty;
+    const termios before = pty.Now();
+    Peer peer(pty.Master());
+    ChildProcess child;
+  StartChild(child, OnPty(pty), [] {
+      PosixTerminal t;
+      t.Write("READY", 5);
+      return ReportRepaintsUntilQ(t);
+    });
+    ASSERT_TRUE(peer.WaitFor("\x1b[c"));
+    peer.Type(protocol ? kProtocolReplies : kDa1);
+    ASSERT_TRUE(peer.WaitFor("READY"));
+    const termios raw = pty.Now();
+    child.Signal(SIGSTOP);
+    ASSERT_TRUE(WaitStopped(child.Pid()));
+    // The shell takes over: its own settings, as a shell leaves them.
+    ASSERT_EQ(tcsetattr(pty.Slave(), TCSANOW, &before), 0);
+    const std::size_t at_stop = peer.seen.size();
+    child.Signal(SIGCONT);
+    ASSERT_TRUE(peer.WaitFor("REPAINT", at_stop));
+    // Our modes again; the meta mode is not saved a second time, and the
+    // keyboard protocol, never popped, is not pushed again.
+    EXPECT_EQ(peer.seen.substr(at_stop), "\x1b[?7l\x1b[?1036hREPAINT");
+    EXPECT_EQ(TermiosDifference(raw, pty.Now()), "");
+    peer.Type("q");
+    if (protocol) {
+      ASSERT_TRUE(peer.WaitFor(kPopAndQuery, at_stop));
+      peer.Type(kDa1);
+    }
+    EXPECT_EQ(WaitChild(child, &peer), ExitStatus::Code(0));
+    EXPECT_EQ(TermiosDifference(before, pty.Now()), "");
+    EXPECT_EQ(peer.seen.substr(at_stop), std::string("\x1b[?7l\x1b[?1036hREPAINT") + (protocol ? kPopAndQuery : "") + kEnd);
+  }
+}
+
+TEST(TerminalJobControl, AStopRequestGivesTheTerminalBackThenTakesItAgain) {
+  // The child leads its own session, so the kernel drops the stop itself
+  // (nobody could continue it): given back, then taken again at once. A
+  // stop that does happen is tested with a shell's job control.
+  Pty pty;
+  const termios before = pty.Now();
+  Peer peer(pty.Master());
+  ChildProcess child;
+  StartChild(child, OnPty(pty), [] {
+    PosixTerminal t;
+    t.Write("READY", 5);
+    return ReportRepaintsUntilQ(t);
+  });
+  ASSERT_TRUE(peer.WaitFor("\x1b[c"));
+  peer.Type(kProtocolReplies);
+  ASSERT_TRUE(peer.WaitFor("READY"));
+  const termios raw = pty.Now();
+  const std::size_t at_stop = peer.seen.size();
+  child.Signal(SIGTSTP);
+  ASSERT_TRUE(peer.WaitFor(kPopAndQuery, at_stop));
+  peer.Type(kDa1);
+  ASSERT_TRUE(peer.WaitFor("REPAINT", at_stop));
+  const std::string start_again = "\x1b[?7l\x1b[?1036s\x1b[?1036h";
+  EXPECT_EQ(peer.seen.substr(at_stop), std::string(kPopAndQuery) + kEnd + start_again + kPush + "REPAINT");
+  EXPECT_EQ(TermiosDifference(raw, pty.Now()), "");
+  peer.Type("q");
+  ASSERT_TRUE(peer.WaitFor(std::string("REPAINT") + kPopAndQuery, at_stop));
+  peer.Type(kDa1);
+  EXPECT_EQ(WaitChild(child, &peer), ExitStatus::Code(0));
+  EXPECT_EQ(TermiosDifference(before, pty.Now()), "");
+}
+
+TEST(TerminalSignals, CtrlBreakNeverLeavesACoreFile) {
+  rlimit core{};
+  ASSERT_EQ(getrlimit(RLIMIT_CORE, &core), 0);
+  if (core.rlim_max == 0) GTEST_SKIP() << "core files are not allowed here at all";
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("nthroots-core-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  struct Case {
+    const char* name;
+    Trigger trigger;
+  };
+  for (const Case& c : {Case{"Ctrl+\\ typed", Trigger::kType}, Case{"SIGQUIT sent", Trigger::kKill},
+                        Case{"Break read as a key", Trigger::kInside}}) {
+    SCOPED_TRACE(c.name);
+    Pty pty;
+    const termios before = pty.Now();
+    Peer peer(pty.Master());
+    const Trigger trigger = c.trigger;
+    const std::string where = dir.string();
+    ChildProcess child;
+  StartChild(child, OnPty(pty), [trigger, where] {
+      rlimit allowed{};
+      getrlimit(RLIMIT_CORE, &allowed);
+      allowed.rlim_cur = allowed.rlim_max;  // as after ulimit -c unlimited
+      setrlimit(RLIMIT_CORE, &allowed);
+      if (chdir(where.c_str()) != 0) return 9;
+      PosixTerminal t;
+      t.Write("READY", 5);
+      if (trigger == Trigger::kInside) t.Break();
+      return ReadOneKey(t) + 10;
+    });
+    ASSERT_TRUE(peer.WaitFor("\x1b[c"));
+    peer.Type(kDa1);
+    ASSERT_TRUE(peer.WaitFor("READY"));
+    if (c.trigger == Trigger::kType) peer.Type("\x1c");
+    if (c.trigger == Trigger::kKill) child.Signal(SIGQUIT);
+    // A shell shows status 131; whether a core was dumped the file tells.
+    EXPECT_EQ(WaitChild(child, &peer), ExitStatus::Signal(SIGQUIT));
+    EXPECT_EQ(TermiosDifference(before, pty.Now()), "");
+    EXPECT_EQ(peer.seen, std::string(kStart) + "READY" + kEnd);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir)) << "a core file was written";
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

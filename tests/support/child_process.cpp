@@ -77,8 +77,11 @@ void CloseIfOpen(int& fd) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  // Re-raised crash signals must not leave core files behind.
-  const rlimit no_core{0, 0};
+  // Re-raised crash signals must not leave core files behind. The hard
+  // limit stays, so a test can allow them again (ulimit -c unlimited).
+  rlimit no_core{};
+  getrlimit(RLIMIT_CORE, &no_core);
+  no_core.rlim_cur = 0;
   setrlimit(RLIMIT_CORE, &no_core);
   // Away from the test's terminal: a key typed there or a signal to its
   // process group never reaches the child.
