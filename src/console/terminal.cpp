@@ -240,10 +240,38 @@ class SignalsHeld {
   sigset_t previous_;
 };
 
+// Whether another process group has the terminal: we run in the background.
+bool InBackground() {
+  const int fd = g_input_terminal ? kIn : kOut;
+  const pid_t foreground = tcgetpgrp(fd);
+  return foreground > 0 && foreground != getpgrp();
+}
+
+// Waits, stopped, while another process group has the terminal, as the
+// kernel stops a background job that touches it (SIGTTOU). A job-control
+// script may start us with SIGTTOU ignored, and the kernel drops it in an
+// orphaned process group: then a plain stop does the same. Continued in
+// the background still (bg), we go on, as the user asked.
+void StopWhileInBackground() {
+  if (!InBackground()) return;
+  struct sigaction tty_output;
+  if (sigaction(SIGTTOU, nullptr, &tty_output) == 0 && tty_output.sa_handler == SIG_DFL) raise(SIGTTOU);
+  if (InBackground()) raise(SIGSTOP);
+}
+
 // Gives the terminal back: each step's flag is cleared only once the step is
 // done, so a path that interrupts this one does what is left. The pop alone
 // is claimed first: popped twice, it would take the shell's own flags.
 void GiveBack() {
+  // In the background the terminal is the shell's: we gave it back before
+  // we got there (a stop), or never had it (a background start). Touching it
+  // now would only stop us again.
+  if (InBackground()) {
+    g_pushed = 0;
+    g_sequences = 0;
+    g_raw = 0;
+    return;
+  }
   if (g_pushed) {
     g_pushed = 0;
     WriteFully(kOut, kPopKeyboard);
@@ -260,13 +288,6 @@ void GiveBack() {
   }
 }
 
-// Whether another process group has the terminal: we run in the background.
-bool InBackground() {
-  const int fd = g_input_terminal ? kIn : kOut;
-  const pid_t foreground = tcgetpgrp(fd);
-  return foreground > 0 && foreground != getpgrp();
-}
-
 void Wake() {
   if (g_wake_write < 0) return;
   const char byte = 0;
@@ -279,8 +300,7 @@ void TakeAgain() {
   ChangeGuard guard;
   if (!g_owned) return;
   // Continued in the background (bg): wait, stopped, until we are in front.
-  // Where SIGTTOU is ignored the user wants us to go on regardless.
-  if (InBackground()) raise(SIGTTOU);
+  StopWhileInBackground();
   if (g_given_back) {
     if (g_input_terminal) {
       g_raw = 1;
@@ -577,8 +597,6 @@ PosixTerminal::PosixTerminal() {
   theme_.depth = ColourDepthOf(term ? term : "", colorterm ? colorterm : "", tmux != nullptr && tmux[0] != '\0', false);
   size_fd_ = out_tty ? kOut : (in_tty ? kIn : -1);
 
-  SignalsHeld held;
-  ChangeGuard guard;
   g_input_terminal = input_ == InputKind::kTerminal ? 1 : 0;
   g_output_terminal = output_ == OutputKind::kTerminal ? 1 : 0;
   g_raw = 0;
@@ -595,12 +613,16 @@ PosixTerminal::PosixTerminal() {
   if (input_ == InputKind::kTerminal || output_ == OutputKind::kTerminal) {
     g_owned = 1;
     // Started in the background (nthroots &): the modes wait until we are in
-    // front. With terminal input the kernel stops us at tcsetattr; for output
-    // alone we ask for the same stop.
-    if (input_ != InputKind::kTerminal && InBackground()) raise(SIGTTOU);
+    // front. No signal is held back meanwhile: a stopped start must still end
+    // on SIGTERM (kill %1), and raw mode alone is safe to give back at any
+    // point.
+    StopWhileInBackground();
   }
   if (input_ == InputKind::kTerminal) EnterRawMode();
   if (output_ == OutputKind::kTerminal) {
+    // The meta mode is saved here: a stop in the middle would save our value.
+    SignalsHeld held;
+    ChangeGuard guard;
     g_sequences = 1;
     WriteFully(kOut, kStartSequences);
     if (input_ == InputKind::kTerminal) DetectKeyboardProtocol();

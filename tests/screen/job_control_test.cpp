@@ -214,6 +214,38 @@ TEST(JobControl, AStoppedProgramGivesTheTerminalBackAndTakesItAgainWithTheScreen
   }
 }
 
+TEST(JobControl, StartedInTheBackgroundItWaitsStoppedAndTouchesNothing) {
+  // Until it is brought to the front, the terminal is the shell's: the
+  // program stops before changing anything, and SIGTERM still ends it.
+  PtyScreen pty(Shell(R"(set -m
+"$1" &
+pid=$!
+for i in $(seq 100); do
+  read -r _ _ state _ < /proc/$pid/stat
+  [ "$state" = T ] && break
+  sleep 0.05
+done
+echo "state $state"
+kill -TERM $pid
+kill -CONT $pid
+# wait may still report the stop first: wait again until the process is gone.
+while :; do
+  wait $pid
+  status=$?
+  [ -d /proc/$pid ] || break
+  sleep 0.05
+done
+echo "ended with $status")",
+                      {NTHROOTS_EXE}));
+  ASSERT_TRUE(pty.Start()) << pty.Error();
+  ASSERT_TRUE(pty.WaitExit(15000)) << pty.Dump();
+  EXPECT_EQ(pty.Count("state T"), 1) << pty.Dump();
+  EXPECT_EQ(pty.Count("ended with 143"), 1) << pty.Dump();
+  EXPECT_EQ(pty.Count(text::kTitle), 0) << "nothing drawn from the background\n" << pty.Dump();
+  EXPECT_TRUE(TerminalGivenBack(pty));
+  EXPECT_TRUE(pty.ModesChanged().empty());
+}
+
 TEST(CtrlBreak, EndsWithStatus131AndNoCoreFileEvenWhereCoreFilesAreAllowed) {
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("nthroots-break-" + std::to_string(getpid()));
