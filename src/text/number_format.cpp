@@ -62,10 +62,13 @@ struct Digits {
 
 using detail::LeadingDigits;
 
-int DigitCount(std::uint64_t v) {
-  int n = 1;
-  while (n <= kMaxPow10 && v >= kPow10[n]) ++n;
-  return n;
+// Decimal digits of v (1 for zero): from its bit length, t = floor(bits *
+// log10(2)) with 1233 / 4096 for log10(2), then one comparison.
+// (v | 1 has the digits of v, and 1 for zero.)
+inline int DigitCount(std::uint64_t v) {
+  const std::uint64_t u = v | 1;
+  const int t = static_cast<int>((std::bit_width(u) * 1233) >> 12);
+  return t + 1 - (u < kPow10[t] ? 1 : 0);
 }
 
 // |x| times 10^q, truncated to an integer, with q chosen so that it has 18
@@ -482,6 +485,90 @@ inline std::uint64_t ScaledFixed(const Digits& v, int k) {
   return kept + (rest >= HalfUpThreshold(drop) ? 1 : 0);
 }
 
+inline int ClampDecimals(int d) { return d < 0 ? 0 : (d > kMaxFixedDecimals ? kMaxFixedDecimals : d); }
+
+// ---------------------------------------------------------------------------
+// The shown value as one integer, straight from the double.
+
+// |x| * 10^d = I + F exactly (F < 1), in 128 bits. While I < 10^12, D (the
+// 17-digit form) has at least five digits beyond V's last one, so it moves F
+// by less than 10^-5 of V's unit, and the half-up rule's 4-then-nines
+// reading rounds up from F = 0.498 on at the lowest (p/2 - 20 with
+// p = 10^4). So F >= 1/2 rounds up and F < 1/2 - 1/256 rounds down; the band
+// between goes to the exact path.
+constexpr std::uint64_t kFastWholeLimit = kPow10[12];
+constexpr int kGuardBandBits = 8;  // the band is 2^-8 of V's unit wide
+
+inline bool FastScaled(DoubleParts p, int d, std::uint64_t& v) {
+  const int s = -p.exponent;  // |x| = m / 2^s
+  if (s <= 0) return false;   // |x| >= 2^52: more digits than the fast path keeps
+  const U128 product = static_cast<U128>(p.significand) * kPow10[d];  // below 2^113
+  if (s >= 128) {  // |x| * 10^d < 2^-15
+    v = 0;
+    return true;
+  }
+  const U128 whole = product >> s;
+  if (whole >= kFastWholeLimit) return false;
+  const U128 fraction = product & ((static_cast<U128>(1) << s) - 1);
+  const U128 half = static_cast<U128>(1) << (s - 1);
+  if (fraction < half && half - fraction <= (half >> (kGuardBandBits - 1))) return false;
+  v = static_cast<std::uint64_t>(whole) + (fraction >= half ? 1 : 0);
+  return true;
+}
+
+// Through D, as FormatFixed goes; false when V would have more than 19 digits.
+inline bool ExactScaled(double ax, int d, std::uint64_t& v) {
+  Digits digits;
+  if (ax != 0) digits = ExactDigits(ax);
+  const int k = digits.e + d;
+  if (k > kMaxPow10) return false;
+  v = ScaledFixed(digits, k);
+  return true;
+}
+
+// A fixed text reads back as its digits unless a separator could pass for
+// one of its own characters (a digit or the minus).
+inline bool SeparatorsReadBackPlainly(Separators s) {
+  const auto plain = [](char c) { return !(c >= '0' && c <= '9') && c != '-'; };
+  return plain(s.decimal) && (s.thousands == s.decimal || plain(s.thousands));
+}
+
+// A scaled decimal below 10^8 with 1 to 7 decimals, as its fixed text in
+// one 128-bit word (the first character in the low byte): its eight digits
+// encoded at once, the leading zeros before the whole part's first digit
+// (or before its lone "0") shifted out, the separator put in before the
+// last d. The general text of the same value is that text cut after its
+// last nonzero decimal, or before the separator when all are zero.
+constexpr std::uint64_t kSmallLimit = kEightDigits;
+constexpr int kSmallMaxDecimals = 7;
+
+struct SmallFixed {
+  U128 chars;
+  int fixed_length;
+  int general_length;
+};
+
+inline SmallFixed SmallFixedText(std::uint64_t v, int digits, int d, char sep) {
+  const int shown = digits > d ? digits : d + 1;  // digit characters in the text
+  const int int_len = shown - d;
+  const std::uint64_t all = Encode8(static_cast<std::uint32_t>(v));
+  const int skip = 8 * (8 - shown);                 // at most 48 bits: shown >= 2
+  const std::uint64_t kept = all >> skip;
+  const std::uint64_t head = (std::uint64_t{1} << (8 * int_len)) - 1;  // int_len <= 7
+  const U128 chars = static_cast<U128>(kept & head) |
+                     (static_cast<U128>(static_cast<unsigned char>(sep)) << (8 * int_len)) |
+                     (static_cast<U128>(kept & ~head) << 8);
+  // The decimals' digit values in the low d bytes: the last nonzero one ends
+  // the general text.
+  const std::uint64_t decimals = (all ^ kZeroBytes) >> (skip + 8 * int_len);
+  const int general = decimals == 0 ? int_len : int_len + 1 + (8 - std::countl_zero(decimals) / 8);
+  return SmallFixed{chars, shown + 1, general};
+}
+
+// The shown value must keep its digits through the general text and through
+// a division by 10^d rounded once: at most 15 digits.
+constexpr std::uint64_t kShownLimit = kPow10[kGeneralDigits];
+
 // ---------------------------------------------------------------------------
 // The general text.
 
@@ -584,6 +671,7 @@ inline std::size_t WriteExponent(char* o, int xp) {
 
 constexpr int kPlainMinPower = -5;
 constexpr int kPlainMaxPower = 14;
+constexpr int kPlainFractionMax = 8;  // fraction digits of a scaled decimal written from one word
 
 // The general text of a nonzero value from its 15 digits. Writes up to 32
 // bytes past out.
@@ -608,12 +696,15 @@ bool LeadingDigitsFast(double x, LeadingDigits& out) { return ScaledLeading(Take
 
 LeadingDigits LeadingDigitsExact(double x) { return LeadingDigitsSlow(std::fabs(x)); }
 
+bool ScaledFixedFast(double x, int d, std::uint64_t& v) { return FastScaled(TakeApart(x), d, v); }
+
+bool ScaledFixedExact(double x, int d, std::uint64_t& v) { return ExactScaled(std::fabs(x), d, v); }
+
 }  // namespace detail
 
 std::size_t FormatFixedTo(char* out, double x, int d) {
   if (!std::isfinite(x)) return WriteSpecial(out, x);
-  if (d < 0) d = 0;
-  if (d > kMaxFixedDecimals) d = kMaxFixedDecimals;
+  d = ClampDecimals(d);
   const Separators s = LocaleSeparators();
   const bool neg = std::signbit(x);
   Digits v;
@@ -648,9 +739,59 @@ std::size_t FormatGeneralTo(char* out, const ScaledDecimal& v) {
     out[0] = '0';
     return 1;
   }
+  const char sep = LocaleSeparators().decimal;
   const int n = DigitCount(v.scaled);
-  const Significant15 g{v.scaled * kPow10[kGeneralDigits - n], n - v.decimals};
-  return WriteGeneral(out, g, v.negative, LocaleSeparators().decimal);
+  const int power = n - 1 - v.decimals;  // of the first digit
+  if (power < kPlainMinPower || v.decimals > kSmallMaxDecimals || v.scaled >= kSmallLimit) {
+    const Significant15 g{v.scaled * kPow10[kGeneralDigits - n], n - v.decimals};
+    return WriteGeneral(out, g, v.negative, sep);
+  }
+  out[0] = '-';
+  const std::size_t pos = v.negative ? 1 : 0;
+  if (v.decimals == 0) {
+    WriteExact(out + pos, v.scaled, n);
+    return pos + static_cast<std::size_t>(n);
+  }
+  // The fixed text up to the last nonzero decimal (without the separator
+  // when there is none).
+  const SmallFixed text = SmallFixedText(v.scaled, n, v.decimals, sep);
+  Store8(out + pos, static_cast<std::uint64_t>(text.chars));
+  Store8(out + pos + 8, static_cast<std::uint64_t>(text.chars >> 64));
+  return pos + static_cast<std::size_t>(text.general_length);
+}
+
+bool ShownFixed(double x, int d, ScaledDecimal& out) {
+  if (!std::isfinite(x) || !SeparatorsReadBackPlainly(LocaleSeparators())) return false;
+  d = ClampDecimals(d);
+  const double ax = std::fabs(x);
+  std::uint64_t v = 0;
+  if (!FastScaled(TakeApart(ax), d, v) && (!ExactScaled(ax, d, v) || v >= kShownLimit)) return false;
+  out = ScaledDecimal{v, d, std::signbit(x) && v != 0};
+  return true;
+}
+
+double ShownValue(const ScaledDecimal& v) {
+  const double magnitude = static_cast<double>(v.scaled) / kPow10.as_double[v.decimals];
+  return v.negative ? -magnitude : magnitude;
+}
+
+std::size_t FormatFixedTo(char* out, const ScaledDecimal& v) {
+  const Separators s = LocaleSeparators();
+  const bool minus = v.negative && v.scaled != 0;
+  const int digits = DigitCount(v.scaled);
+  std::size_t len = 0;
+  if (v.decimals == 0 || v.decimals > kSmallMaxDecimals || v.scaled >= kSmallLimit) {
+    const int int_len = digits > v.decimals ? digits - v.decimals : 1;
+    len = WriteScaled(out, v.scaled, v.decimals, int_len, minus, s.decimal);
+  } else {
+    out[0] = '-';
+    const std::size_t pos = minus ? 1 : 0;
+    const SmallFixed text = SmallFixedText(v.scaled, digits, v.decimals, s.decimal);
+    Store8(out + pos, static_cast<std::uint64_t>(text.chars));
+    Store8(out + pos + 8, static_cast<std::uint64_t>(text.chars >> 64));
+    len = pos + static_cast<std::size_t>(text.fixed_length);
+  }
+  return minus && OddSeparators(s) ? RemoveLoneMinus(out, len, s) : len;
 }
 
 std::string FormatFixed(double x, int d) {

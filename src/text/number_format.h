@@ -45,6 +45,22 @@ struct ScaledDecimal {
 /// the sign): with at most 15 digits, those digits are the text's.
 std::size_t FormatGeneralTo(char* out, const ScaledDecimal& v);
 
+/// The value that FormatFixed(x, d) shows, as one exact integer: its text
+/// read back by ParseReal is ShownValue(out), and every text of that value
+/// comes from out without a text in between. False where there is no such
+/// value here: x not finite, more than 15 digits in the text, or a
+/// separator that a reader could take for a digit or a sign (then compose
+/// the texts literally).
+bool ShownFixed(double x, int d, ScaledDecimal& out);
+
+/// The double nearest the value (-0 never: a zero is +0, as ParseReal reads
+/// an unsigned zero text).
+double ShownValue(const ScaledDecimal& v);
+
+/// FormatFixed(ShownValue(v), v.decimals): the digits with exactly
+/// v.decimals of them after the separator.
+std::size_t FormatFixedTo(char* out, const ScaledDecimal& v);
+
 namespace detail {
 
 /// The first 18 significant digits of |x| (10^17 <= lead < 10^18), its
@@ -59,6 +75,14 @@ struct LeadingDigits {
 };
 bool LeadingDigitsFast(double x, LeadingDigits& out);
 LeadingDigits LeadingDigitsExact(double x);
+
+/// V = |x| rounded to d decimals by the fixed text's rules, times 10^d, for
+/// finite x and 0 <= d <= 18. The fast path works on the exact product
+/// |x| * 10^d and answers only where that product decides the rounding
+/// (false otherwise); the exact path goes through the digit string D
+/// (false when V would not fit 64 bits). Tests compare the two.
+bool ScaledFixedFast(double x, int d, std::uint64_t& v);
+bool ScaledFixedExact(double x, int d, std::uint64_t& v);
 
 }  // namespace detail
 }  // namespace nthroots
