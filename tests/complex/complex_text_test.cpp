@@ -193,6 +193,24 @@ std::string LiteralText(const TComplex& z, int digits) {
   return (a >= 0 ? " " : "") + s;
 }
 
+// The widest texts stay inside the room WriteComplexText is given: the
+// polar form with two angles of 255 characters.
+TEST(WriteComplexText, StaysInsideItsRoom) {
+  SetLocaleSeparators({'.', ','});
+  constexpr char kUntouched = '#';
+  const double huge_angle = -1.2345e246;  // a fixed text of 255 characters with 7 digits
+  for (const TComplex& z : {TComplex{FormNames[2], -1.7976931348623157e308, huge_angle},
+                            TComplex{FormNames[2], -2.5e-6, huge_angle}, TComplex{FormNames[0], -1.2345e249, -1.2345e249},
+                            TComplex{FormNames[1], -4.94e-324, -1.7976931348623157e308}}) {
+    char room[kMaxComplexText + 64];
+    std::memset(room, kUntouched, sizeof room);
+    const std::size_t length = WriteComplexText(room, z, 7);
+    ASSERT_LE(length, kMaxComplexText);
+    EXPECT_EQ(std::string(room, length), LiteralText(z, 7)) << z.Form;
+    EXPECT_EQ(std::string(room + kMaxComplexText, 64), std::string(64, kUntouched)) << z.Form;
+  }
+}
+
 TEST(ComplexTextProperty, EqualsTheLiteralCompositionForManyValues) {
   std::uint64_t state = 0x9E3779B97F4A7C15u;
   auto next = [&state] {
@@ -202,10 +220,27 @@ TEST(ComplexTextProperty, EqualsTheLiteralCompositionForManyValues) {
     return state;
   };
   // Values of every size the listing meets, values made to lie on or next to
-  // a rounding tie at some number of decimals, units, zeros and huge ones.
-  auto value = [&]() -> double {
+  // a rounding tie at some number of decimals, units, zeros and huge ones;
+  // and values whose text with the digits in use lies at a boundary of the
+  // shown value's integer: the tie, the product path's guard band (1/2 -
+  // 1/256 of the last digit), the reach of the 17-digit form, 15 digits.
+  auto near_boundary = [&](int digits) -> double {
+    static constexpr long double kFractions[] = {0.5L, 0.5L - 1.0L / 256, 0.4975L, 0.5L - 1e-5L, 0.5L - 2e-6L,
+                                                 0.5L - 1e-12L, 0.9999999L, 0.0000001L};
+    const int whole_digits = static_cast<int>(next() % 16);
+    long double whole = 0;
+    for (int i = 0; i < whole_digits; ++i) whole = whole * 10 + static_cast<long double>(next() % 10);
+    const long double f = kFractions[next() % (sizeof kFractions / sizeof kFractions[0])];
+    double x = static_cast<double>((whole + f) / std::pow(10.0L, digits));
+    const int steps = static_cast<int>(next() % 7) - 3;
+    for (int i = 0; i < std::abs(steps); ++i) x = std::nextafter(x, steps > 0 ? HUGE_VAL : -HUGE_VAL);
+    return next() % 2 ? -x : x;
+  };
+  auto value = [&](int digits) -> double {
     const std::uint64_t r = next();
-    switch (r % 6) {
+    switch (r % 8) {
+      case 6:
+      case 7: return near_boundary(digits);
       case 0: return static_cast<double>(static_cast<std::int64_t>(next() % 2000001) - 1000000) / 1000.0;
       case 1: {
         const int decimals = static_cast<int>(next() % 9);
@@ -225,22 +260,22 @@ TEST(ComplexTextProperty, EqualsTheLiteralCompositionForManyValues) {
     }
   };
 #if defined(__SANITIZE_ADDRESS__)
-  constexpr int kCount = 20000;
+  constexpr int kCount = 27000;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-  constexpr int kCount = 20000;
+  constexpr int kCount = 27000;
 #else
-  constexpr int kCount = 400000;
+  constexpr int kCount = 540000;
 #endif
 #else
-  constexpr int kCount = 400000;
+  constexpr int kCount = 540000;
 #endif
   int mismatches = 0;
   for (const Separators separators : {Separators{'.', ','}, Separators{',', '.'}, Separators{',', '\xa0'}}) {
     SetLocaleSeparators(separators);
     for (int i = 0; i < kCount && mismatches < 10; ++i) {
-      const TComplex z{FormNames[next() % 4], value(), value()};
       const int digits = static_cast<int>(next() % 8);
+      const TComplex z{FormNames[next() % 4], value(digits), value(digits)};
       const std::string expected = LiteralText(z, digits);
       const std::string seen = ComplexText(z, digits);
       if (seen != expected) {

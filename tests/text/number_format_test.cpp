@@ -584,3 +584,139 @@ TEST_F(NumberFormat, FastAndExactDigitPathsAgree) {
 
 }  // namespace
 }  // namespace nthroots
+
+namespace nthroots {
+namespace {
+
+// Values whose text with d decimals lies on or next to a rounding boundary
+// of the shown value: x = (I + F) / 10^d with I of 0 to 15 digits and F at
+// 1/2, at the fast path's guard band (1/2 - 1/256), inside it, at the reach
+// of the 17-digit form (1/2 - j / 10^(17 - k): the half-up rule's 4 then
+// nines), and near 0 and 1; then a few doubles either way.
+class BoundarySource {
+ public:
+  explicit BoundarySource(std::uint64_t seed) : rng_(seed) {}
+
+  double Next(int d) {
+    const int whole_digits = static_cast<int>(rng_() % 16);
+    long double whole = 0;
+    for (int i = 0; i < whole_digits; ++i) whole = whole * 10 + static_cast<long double>(i == 0 ? 1 + rng_() % 9 : rng_() % 10);
+    const int k = whole_digits;  // digits of D before V's last one
+    const int reach = 17 - (k > 0 ? k : 1);
+    long double fraction = 0.5L;
+    switch (rng_() % 8) {
+      case 0: break;
+      case 1: fraction = 0.5L - 1.0L / 256; break;
+      case 2: fraction = 0.5L - static_cast<long double>(rng_() % 1000) / 256000; break;
+      case 3: fraction = 0.5L - static_cast<long double>(1 + rng_() % 3) * std::pow(10.0L, -reach); break;
+      case 4: fraction = 0.5L - 20 * std::pow(10.0L, -static_cast<int>(4 + rng_() % 13)); break;
+      case 5: fraction = std::pow(10.0L, -static_cast<int>(rng_() % 17)); break;
+      case 6: fraction = 1 - std::pow(10.0L, -static_cast<int>(rng_() % 17)); break;
+      default: fraction = static_cast<long double>(rng_() % 1000000) / 1000000; break;
+    }
+    double x = static_cast<double>((whole + fraction) / std::pow(10.0L, d));
+    const int steps = static_cast<int>(rng_() % 9) - 4;
+    for (int i = 0; i < std::abs(steps); ++i) x = std::nextafter(x, steps > 0 ? HUGE_VAL : -HUGE_VAL);
+    return (rng_() & 1) != 0 ? -x : x;
+  }
+
+ private:
+  std::mt19937_64 rng_;
+};
+
+// The decimal counts the shown value is tried with.
+int TriedDecimals(long i) { return i % 9 == 8 ? static_cast<int>(8 + i % 11) : static_cast<int>(i % 8); }
+
+// Wherever the product path answers, it gives the digit string's V.
+TEST_F(NumberFormat, ScaledFixedFastAndExactPathsAgree) {
+  const long runs = testing::RandomRuns(2000000, 10000000);
+  BoundarySource boundary(11);
+  ValueSource values(12);
+  long answered = 0;
+  for (long i = 0; i < runs; ++i) {
+    const int d = TriedDecimals(i);
+    const double x = (i & 1) != 0 ? boundary.Next(d) : values.Next();
+    std::uint64_t fast = 0;
+    std::uint64_t exact = 0;
+    if (!detail::ScaledFixedFast(x, d, fast)) continue;
+    ++answered;
+    ASSERT_TRUE(detail::ScaledFixedExact(x, d, exact)) << std::bit_cast<std::uint64_t>(x);
+    ASSERT_EQ(fast, exact) << "bits " << std::bit_cast<std::uint64_t>(x) << " d " << d;
+  }
+  // Most values are decided by the product (the guard band is narrow).
+  EXPECT_GT(answered, runs / 3);
+}
+
+// The shown value is the model's fixed text as a number, and every text
+// made from it is the model's; it is declined only for the reasons given.
+TEST_F(NumberFormat, ShownFixedMatchesTheExactModel) {
+  const long runs = testing::RandomRuns(1000000, 5000000);
+  BoundarySource boundary(21);
+  ValueSource values(22);
+  long failures = 0;
+  for (long i = 0; i < runs && failures < 20; ++i) {
+    const int d = TriedDecimals(i);
+    const double x = (i & 1) != 0 ? boundary.Next(d) : values.Next();
+    const char sep = (i & 2) != 0 ? ',' : '.';
+    const char thousands = sep == '.' ? ',' : '.';
+    SetLocaleSeparators({sep, thousands});
+    const std::string fixed = ModelFixed(x, d, sep, thousands);
+    ScaledDecimal shown;
+    if (!ShownFixed(x, d, shown)) {
+      // Only a text whose digits make a number of more than 15 digits (or
+      // the exponent text) is declined.
+      std::string digits;
+      for (char c : fixed) {
+        if (c >= '0' && c <= '9' && (c != '0' || !digits.empty())) digits += c;
+      }
+      if (std::isfinite(x) && fixed.find('E') == std::string::npos && digits.size() <= 15) {
+        ++failures;
+        ADD_FAILURE() << "declined: bits " << std::bit_cast<std::uint64_t>(x) << " d " << d << " text " << fixed;
+      }
+      continue;
+    }
+    char buf[kMaxNumberText];
+    const std::string seen_fixed(buf, FormatFixedTo(buf, shown));
+    const double read_back = ParseReal(fixed).value();
+    const std::string seen_general(buf, FormatGeneralTo(buf, shown));
+    const std::string want_general = ModelGeneral(read_back, sep);
+    const double value = ShownValue(shown);
+    if (seen_fixed != fixed || std::bit_cast<std::uint64_t>(value) != std::bit_cast<std::uint64_t>(read_back) ||
+        seen_general != want_general) {
+      ++failures;
+      ADD_FAILURE() << "bits " << std::bit_cast<std::uint64_t>(x) << " d " << d << ": fixed " << seen_fixed
+                    << " want " << fixed << ", general " << seen_general << " want " << want_general;
+    }
+  }
+  EXPECT_EQ(failures, 0);
+}
+
+// A separator that a reader could take for a digit or a sign leaves the
+// shown value to the literal texts; other separators do not.
+TEST_F(NumberFormat, ShownFixedDeclinesSeparatorsThatLookLikeDigits) {
+  ScaledDecimal shown;
+  for (const Separators s : {Separators{'5', ','}, Separators{'-', ','}, Separators{'.', '7'}, Separators{',', '-'}}) {
+    SetLocaleSeparators(s);
+    EXPECT_FALSE(ShownFixed(1.25, 3, shown)) << s.decimal << s.thousands;
+  }
+  for (const Separators s : {Separators{',', '.'}, Separators{',', ' '}, Separators{'5', '5'} }) {
+    SetLocaleSeparators(s);
+    const bool plain = s.decimal != '5';
+    EXPECT_EQ(ShownFixed(1.25, 3, shown), plain) << s.decimal << s.thousands;
+  }
+  SetLocaleSeparators({'.', ','});
+  EXPECT_FALSE(ShownFixed(HUGE_VAL, 3, shown));
+  EXPECT_FALSE(ShownFixed(std::nan(""), 3, shown));
+  ASSERT_TRUE(ShownFixed(-0.0004, 3, shown));
+  EXPECT_EQ(shown.scaled, 0u);
+  EXPECT_FALSE(shown.negative);  // "0.000" reads back as +0
+  ASSERT_TRUE(ShownFixed(-1.0005, 3, shown));
+  EXPECT_EQ(shown.scaled, 1001u);
+  EXPECT_TRUE(shown.negative);
+  ASSERT_TRUE(ShownFixed(99999999999.9999, 4, shown));  // 15 digits
+  EXPECT_EQ(shown.scaled, 999999999999999u);
+  EXPECT_FALSE(ShownFixed(999999999999.9999, 4, shown));  // 16
+}
+
+}  // namespace
+}  // namespace nthroots
