@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "complex/complex_text.h"
+#include "complex/roots.h"
 #include "text/locale_separators.h"
 #include "text/number_format.h"
 #include "text/number_parse.h"
+#include "text/scaled_decimal.h"
 
 namespace {
 
@@ -104,6 +107,53 @@ void BM_Component(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Component);
+
+// The same component from one exact integer: its shown value, then the
+// general text from it.
+void BM_ShownFixed(benchmark::State& state) {
+  const auto& v = Values();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    ScaledDecimal shown;
+    benchmark::DoNotOptimize(ShownFixed(v[i], 3, shown));
+    benchmark::DoNotOptimize(shown);
+    i = (i + 1) & (v.size() - 1);
+  }
+}
+BENCHMARK(BM_ShownFixed);
+
+void BM_ShownComponent(benchmark::State& state) {
+  const auto& v = Values();
+  char general[kMaxNumberText];
+  std::size_t i = 0;
+  for (auto _ : state) {
+    ScaledDecimal shown;
+    if (ShownFixed(v[i], 3, shown)) benchmark::DoNotOptimize(FormatGeneralTo(general, shown));
+    benchmark::ClobberMemory();
+    i = (i + 1) & (v.size() - 1);
+  }
+}
+BENCHMARK(BM_ShownComponent);
+
+// One root's text as the listing writes it, without the arithmetic: the
+// 4096 roots of 8 computed beforehand, in the form of the argument, 3 digits.
+void BM_RootText(benchmark::State& state) {
+  SetLocaleSeparators({'.', ','});
+  const std::string& form = FormNames[static_cast<std::size_t>(state.range(0))];
+  state.SetLabel(form);
+  static constexpr std::int32_t kRoots = 4096;
+  const TComplexRoots roots = ComputeRoots(TComplex{FormNames[3], 8, 0}, kRoots, form);
+  std::vector<TComplex> numbers;
+  for (std::int32_t i = 0; i < kRoots; ++i) numbers.push_back(roots[i]);
+  char text[kMaxComplexText];
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(WriteComplexText(text, numbers[i], 3));
+    benchmark::ClobberMemory();
+    i = (i + 1) & (kRoots - 1);
+  }
+}
+BENCHMARK(BM_RootText)->DenseRange(0, 3);
 
 // One value or text over and over: the cost when every branch is predicted.
 void BM_FormatFixedSameValue(benchmark::State& state) {

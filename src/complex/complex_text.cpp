@@ -6,6 +6,7 @@
 #include "text/number_format.h"
 #include "text/number_parse.h"
 #include "text/powers_of_ten.h"
+#include "text/scaled_decimal.h"
 
 namespace nthroots {
 

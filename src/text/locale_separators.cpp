@@ -6,9 +6,14 @@
 #include "text/charset.h"
 
 namespace nthroots {
+
+namespace detail {
+Separators g_locale_separators;
+}  // namespace detail
+
 namespace {
 
-Separators g_separators;
+using detail::g_locale_separators;
 
 // Decodes one UTF-8 character at p; false for a malformed sequence.
 bool DecodeUtf8(const unsigned char*& p, char32_t& cp) {
@@ -69,20 +74,17 @@ Separators SeparatorsFromLocaleTexts(const char* decimal_point, const char* thou
 
 void LoadLocaleSeparators() {
   if (std::setlocale(LC_NUMERIC, "") == nullptr) {
-    g_separators = Separators{};
+    g_locale_separators = Separators{};
     return;
   }
   const std::lconv* conv = std::localeconv();
-  g_separators = conv == nullptr ? Separators{}
+  g_locale_separators = conv == nullptr ? Separators{}
                                  : SeparatorsFromLocaleTexts(conv->decimal_point, conv->thousands_sep);
   // Nothing else in the process may depend on the user's numeric locale.
   std::setlocale(LC_NUMERIC, "C");
 }
 
-Separators LocaleSeparators() { return g_separators; }
-char LocaleDecimalSeparator() { return g_separators.decimal; }
-char LocaleThousandsSeparator() { return g_separators.thousands; }
 
-void SetLocaleSeparators(Separators separators) { g_separators = separators; }
+void SetLocaleSeparators(Separators separators) { g_locale_separators = separators; }
 
 }  // namespace nthroots

@@ -19,11 +19,17 @@ void LoadLocaleSeparators();
 /// ASCII, as localeconv() gives them; nullptr = locale not loaded) to bytes.
 Separators SeparatorsFromLocaleTexts(const char* decimal_point, const char* thousands_sep);
 
-/// Both separators at once: what the number texts read at every call.
-Separators LocaleSeparators();
+namespace detail {
+// Set by LoadLocaleSeparators (or SetLocaleSeparators), read by the accessors
+// below only; inline for the number texts' per-call reading.
+extern Separators g_locale_separators;
+}  // namespace detail
 
-char LocaleDecimalSeparator();
-char LocaleThousandsSeparator();
+/// Both separators at once: what the number texts read at every call.
+inline Separators LocaleSeparators() { return detail::g_locale_separators; }
+
+inline char LocaleDecimalSeparator() { return detail::g_locale_separators.decimal; }
+inline char LocaleThousandsSeparator() { return detail::g_locale_separators.thousands; }
 
 /// For tests and tools: sets both separators directly.
 void SetLocaleSeparators(Separators separators);

@@ -10,11 +10,13 @@
 #include "text/double_parts.h"
 #include "text/locale_separators.h"
 #include "text/powers_of_ten.h"
+#include "text/scaled_decimal.h"
+#include "text/digit_words.h"
 
 namespace nthroots {
 namespace {
 
-__extension__ typedef unsigned __int128 U128;
+using namespace detail;
 
 // Exact powers of five up to the largest that fits 128 bits.
 constexpr int kMaxPow5 = 55;
@@ -48,9 +50,6 @@ constexpr int kLeadDigits = 18;     // digits read from the exact expansion
 constexpr int kStepADigits = 17;    // D: the exact expansion rounded to 17
 constexpr int kGeneralDigits = 15;  // the general text's significant digits
 
-// Eight '0' characters, one per byte.
-constexpr std::uint64_t kZeroBytes = 0x3030303030303030ULL;
-
 // The working form of a finite value: the digit string D as an integer of
 // exactly n digits (d1 nonzero; n = 0 is the empty string) and the decimal
 // exponent E, so that |x| is about 0.d1d2...dn times ten to the E.
@@ -61,15 +60,6 @@ struct Digits {
 };
 
 using detail::LeadingDigits;
-
-// Decimal digits of v (1 for zero): from its bit length, t = floor(bits *
-// log10(2)) with 1233 / 4096 for log10(2), then one comparison.
-// (v | 1 has the digits of v, and 1 for zero.)
-inline int DigitCount(std::uint64_t v) {
-  const std::uint64_t u = v | 1;
-  const int t = static_cast<int>((std::bit_width(u) * 1233) >> 12);
-  return t + 1 - (u < kPow10[t] ? 1 : 0);
-}
 
 // |x| times 10^q, truncated to an integer, with q chosen so that it has 18
 // or 19 digits.
@@ -189,31 +179,6 @@ LeadingDigits Leading(double ax) {
   return l;
 }
 
-// floor(2^64 / 10^j) for j >= 1: with a fix-up step, quotients by powers
-// of ten without a division instruction.
-struct InversePow10Table {
-  std::uint64_t value[kMaxPow10 + 1];
-};
-constexpr InversePow10Table MakeInversePow10() {
-  InversePow10Table t{};
-  t.value[0] = 0;
-  for (int j = 1; j <= kMaxPow10; ++j) t.value[j] = static_cast<std::uint64_t>((static_cast<U128>(1) << 64) / kPow10[j]);
-  return t;
-}
-constexpr InversePow10Table kInvPow10 = MakeInversePow10();
-
-// v / 10^j and v % 10^j for 1 <= j <= 19.
-inline std::uint64_t DivPow10(std::uint64_t v, int j, std::uint64_t& rem) {
-  std::uint64_t q = static_cast<std::uint64_t>((static_cast<U128>(v) * kInvPow10.value[j]) >> 64);
-  std::uint64_t r = v - q * kPow10[j];
-  if (r >= kPow10[j]) {  // the estimate is low by at most one
-    ++q;
-    r -= kPow10[j];
-  }
-  rem = r;
-  return q;
-}
-
 // Removes trailing zeros from v (nonzero), lowering n with each.
 inline void TrimZeros(std::uint64_t& v, int& n) {
   std::uint64_t r = 0;
@@ -331,51 +296,6 @@ std::size_t WriteUnsigned(char* p, std::uint64_t v) {
 
 inline void FillZeros(char* dst, std::size_t n) { std::memset(dst, '0', n); }
 
-// Eight digits of x < 10^8 as eight characters, the first in the low byte:
-// two 4-digit halves in 32-bit lanes, then 2-digit 16-bit lanes, then
-// bytes; the reciprocal multiplies (x * 10486 >> 20 = x / 100 for x < 10^4,
-// x * 103 >> 10 = x / 10 for x < 100) are exact for these ranges.
-inline std::uint64_t Encode8(std::uint32_t x) {
-  const std::uint64_t halves = (x / 10000) | (static_cast<std::uint64_t>(x % 10000) << 32);
-  const std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007FULL;
-  const std::uint64_t pairs = hundreds | ((halves - hundreds * 100) << 16);
-  const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000FULL;
-  const std::uint64_t digits = tens | ((pairs - tens * 10) << 8);
-  return digits | kZeroBytes;
-}
-
-inline void Store8(char* p, std::uint64_t v) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(p, &v, 8);
-  } else {
-    for (int i = 0; i < 8; ++i) p[i] = static_cast<char>(static_cast<std::uint8_t>(v >> (8 * i)));
-  }
-}
-
-constexpr std::uint64_t kEightDigits = 100000000;  // 10^8
-
-// Exactly `count` digits of v (1 <= count <= 20, v < 10^count), leading
-// zeros included, at p; up to 8 bytes past them may be overwritten.
-inline void WriteExact(char* p, std::uint64_t v, int count) {
-  if (count <= 8) {
-    const std::uint64_t w = Encode8(static_cast<std::uint32_t>(v));
-    Store8(p, w >> (8 * (8 - count)));
-    return;
-  }
-  std::uint64_t hi = v / kEightDigits;
-  const std::uint64_t low = Encode8(static_cast<std::uint32_t>(v - hi * kEightDigits));
-  if (count <= 16) {
-    const std::uint64_t w = Encode8(static_cast<std::uint32_t>(hi));
-    Store8(p, w >> (8 * (16 - count)));
-  } else {
-    const std::uint64_t top = hi / kEightDigits;
-    const std::uint64_t mid = Encode8(static_cast<std::uint32_t>(hi - top * kEightDigits));
-    Store8(p, Encode8(static_cast<std::uint32_t>(top)) >> (8 * (24 - count)));
-    Store8(p + count - 16, mid);
-  }
-  Store8(p + count - 8, low);
-}
-
 // The text of the integer v < 2^64 with its last `decimals` digits (at most
 // 19) after the separator and `int_len` digits before it (enough for v, at
 // least 1), "-" in front when `minus`. Writes up to 48 bytes at out (the
@@ -485,36 +405,8 @@ inline std::uint64_t ScaledFixed(const Digits& v, int k) {
   return kept + (rest >= HalfUpThreshold(drop) ? 1 : 0);
 }
 
-inline int ClampDecimals(int d) { return d < 0 ? 0 : (d > kMaxFixedDecimals ? kMaxFixedDecimals : d); }
-
 // ---------------------------------------------------------------------------
 // The shown value as one integer, straight from the double.
-
-// |x| * 10^d = I + F exactly (F < 1), in 128 bits. While I < 10^12, D (the
-// 17-digit form) has at least five digits beyond V's last one, so it moves F
-// by less than 10^-5 of V's unit, and the half-up rule's 4-then-nines
-// reading rounds up from F = 0.498 on at the lowest (p/2 - 20 with
-// p = 10^4). So F >= 1/2 rounds up and F < 1/2 - 1/256 rounds down; the band
-// between goes to the exact path.
-constexpr std::uint64_t kFastWholeLimit = kPow10[12];
-constexpr int kGuardBandBits = 8;  // the band is 2^-8 of V's unit wide
-
-inline bool FastScaled(DoubleParts p, int d, std::uint64_t& v) {
-  const int s = -p.exponent;  // |x| = m / 2^s
-  if (s <= 0) return false;   // |x| >= 2^52: more digits than the fast path keeps
-  const U128 product = static_cast<U128>(p.significand) * kPow10[d];  // below 2^113
-  if (s >= 128) {  // |x| * 10^d < 2^-15
-    v = 0;
-    return true;
-  }
-  const U128 whole = product >> s;
-  if (whole >= kFastWholeLimit) return false;
-  const U128 fraction = product & ((static_cast<U128>(1) << s) - 1);
-  const U128 half = static_cast<U128>(1) << (s - 1);
-  if (fraction < half && half - fraction <= (half >> (kGuardBandBits - 1))) return false;
-  v = static_cast<std::uint64_t>(whole) + (fraction >= half ? 1 : 0);
-  return true;
-}
 
 // Through D, as FormatFixed goes; false when V would have more than 19 digits.
 inline bool ExactScaled(double ax, int d, std::uint64_t& v) {
@@ -524,45 +416,6 @@ inline bool ExactScaled(double ax, int d, std::uint64_t& v) {
   if (k > kMaxPow10) return false;
   v = ScaledFixed(digits, k);
   return true;
-}
-
-// A fixed text reads back as its digits unless a separator could pass for
-// one of its own characters (a digit or the minus).
-inline bool SeparatorsReadBackPlainly(Separators s) {
-  const auto plain = [](char c) { return !(c >= '0' && c <= '9') && c != '-'; };
-  return plain(s.decimal) && (s.thousands == s.decimal || plain(s.thousands));
-}
-
-// A scaled decimal below 10^8 with 1 to 7 decimals, as its fixed text in
-// one 128-bit word (the first character in the low byte): its eight digits
-// encoded at once, the leading zeros before the whole part's first digit
-// (or before its lone "0") shifted out, the separator put in before the
-// last d. The general text of the same value is that text cut after its
-// last nonzero decimal, or before the separator when all are zero.
-constexpr std::uint64_t kSmallLimit = kEightDigits;
-constexpr int kSmallMaxDecimals = 7;
-
-struct SmallFixed {
-  U128 chars;
-  int fixed_length;
-  int general_length;
-};
-
-inline SmallFixed SmallFixedText(std::uint64_t v, int digits, int d, char sep) {
-  const int shown = digits > d ? digits : d + 1;  // digit characters in the text
-  const int int_len = shown - d;
-  const std::uint64_t all = Encode8(static_cast<std::uint32_t>(v));
-  const int skip = 8 * (8 - shown);                 // at most 48 bits: shown >= 2
-  const std::uint64_t kept = all >> skip;
-  const std::uint64_t head = (std::uint64_t{1} << (8 * int_len)) - 1;  // int_len <= 7
-  const U128 chars = static_cast<U128>(kept & head) |
-                     (static_cast<U128>(static_cast<unsigned char>(sep)) << (8 * int_len)) |
-                     (static_cast<U128>(kept & ~head) << 8);
-  // The decimals' digit values in the low d bytes: the last nonzero one ends
-  // the general text.
-  const std::uint64_t decimals = (all ^ kZeroBytes) >> (skip + 8 * int_len);
-  const int general = decimals == 0 ? int_len : int_len + 1 + (8 - std::countl_zero(decimals) / 8);
-  return SmallFixed{chars, shown + 1, general};
 }
 
 // The shown value must keep its digits through the general text and through
@@ -669,9 +522,6 @@ inline std::size_t WriteExponent(char* o, int xp) {
   return len;
 }
 
-constexpr int kPlainMinPower = -5;
-constexpr int kPlainMaxPower = 14;
-constexpr int kPlainFractionMax = 8;  // fraction digits of a scaled decimal written from one word
 
 // The general text of a nonzero value from its 15 digits. Writes up to 32
 // bytes past out.
@@ -681,8 +531,8 @@ inline std::size_t WriteGeneral(char* out, Significant15 g, bool neg, char sep) 
   char* const o = out + pos;
   const DigitChars c = EncodeGeneralDigits(g.digits);
   const int xp = g.e - 1;  // power of ten of the first digit
-  if (xp >= kPlainMinPower && xp < 0) return pos + WriteSmallPlain(o, c, g.e, sep);
-  const bool plain = xp >= 0 && xp <= kPlainMaxPower;
+  if (xp >= kGeneralPlainMinPower && xp < 0) return pos + WriteSmallPlain(o, c, g.e, sep);
+  const bool plain = xp >= 0 && xp <= kGeneralPlainMaxPower;
   const std::size_t len = WriteMantissa(o, c, plain ? g.e : 1, sep);
   if (plain) return pos + len;
   return pos + len + WriteExponent(o + len, xp);
@@ -734,65 +584,30 @@ std::size_t FormatGeneralTo(char* out, double x) {
   return WriteGeneral(out, GeneralDigits(std::fabs(x)), std::signbit(x), LocaleSeparators().decimal);
 }
 
-std::size_t FormatGeneralTo(char* out, const ScaledDecimal& v) {
-  if (v.scaled == 0) {
-    out[0] = '0';
-    return 1;
-  }
-  const char sep = LocaleSeparators().decimal;
-  const int n = DigitCount(v.scaled);
-  const int power = n - 1 - v.decimals;  // of the first digit
-  if (power < kPlainMinPower || v.decimals > kSmallMaxDecimals || v.scaled >= kSmallLimit) {
-    const Significant15 g{v.scaled * kPow10[kGeneralDigits - n], n - v.decimals};
-    return WriteGeneral(out, g, v.negative, sep);
-  }
-  out[0] = '-';
-  const std::size_t pos = v.negative ? 1 : 0;
-  if (v.decimals == 0) {
-    WriteExact(out + pos, v.scaled, n);
-    return pos + static_cast<std::size_t>(n);
-  }
-  // The fixed text up to the last nonzero decimal (without the separator
-  // when there is none).
-  const SmallFixed text = SmallFixedText(v.scaled, n, v.decimals, sep);
-  Store8(out + pos, static_cast<std::uint64_t>(text.chars));
-  Store8(out + pos + 8, static_cast<std::uint64_t>(text.chars >> 64));
-  return pos + static_cast<std::size_t>(text.general_length);
-}
+namespace detail {
 
-bool ShownFixed(double x, int d, ScaledDecimal& out) {
-  if (!std::isfinite(x) || !SeparatorsReadBackPlainly(LocaleSeparators())) return false;
-  d = ClampDecimals(d);
-  const double ax = std::fabs(x);
+bool ShownFixedThroughDigits(double x, int d, ScaledDecimal& out) {
   std::uint64_t v = 0;
-  if (!FastScaled(TakeApart(ax), d, v) && (!ExactScaled(ax, d, v) || v >= kShownLimit)) return false;
+  if (!ExactScaled(std::fabs(x), d, v) || v >= kShownLimit) return false;
   out = ScaledDecimal{v, d, std::signbit(x) && v != 0};
   return true;
 }
 
-double ShownValue(const ScaledDecimal& v) {
-  const double magnitude = static_cast<double>(v.scaled) / kPow10.as_double[v.decimals];
-  return v.negative ? -magnitude : magnitude;
+std::size_t FormatGeneralWide(char* out, const ScaledDecimal& v, char sep) {
+  const int n = DigitCount(v.scaled);
+  const Significant15 g{v.scaled * kPow10[kGeneralDigits - n], n - v.decimals};
+  return WriteGeneral(out, g, v.negative, sep);
 }
 
-std::size_t FormatFixedTo(char* out, const ScaledDecimal& v) {
-  const Separators s = LocaleSeparators();
-  const bool minus = v.negative && v.scaled != 0;
+std::size_t FormatFixedWide(char* out, const ScaledDecimal& v, Separators s) {
   const int digits = DigitCount(v.scaled);
-  std::size_t len = 0;
-  if (v.decimals == 0 || v.decimals > kSmallMaxDecimals || v.scaled >= kSmallLimit) {
-    const int int_len = digits > v.decimals ? digits - v.decimals : 1;
-    len = WriteScaled(out, v.scaled, v.decimals, int_len, minus, s.decimal);
-  } else {
-    out[0] = '-';
-    const std::size_t pos = minus ? 1 : 0;
-    const SmallFixed text = SmallFixedText(v.scaled, digits, v.decimals, s.decimal);
-    Store8(out + pos, static_cast<std::uint64_t>(text.chars));
-    Store8(out + pos + 8, static_cast<std::uint64_t>(text.chars >> 64));
-    len = pos + static_cast<std::size_t>(text.fixed_length);
-  }
+  const int int_len = digits > v.decimals ? digits - v.decimals : 1;
+  const bool minus = v.negative && v.scaled != 0;
+  const std::size_t len = WriteScaled(out, v.scaled, v.decimals, int_len, minus, s.decimal);
   return minus && OddSeparators(s) ? RemoveLoneMinus(out, len, s) : len;
 }
+
+}  // namespace detail
 
 std::string FormatFixed(double x, int d) {
   char buf[kMaxNumberText];

@@ -14,6 +14,7 @@
 #include "support/scoped_separators.h"
 #include "text/locale_separators.h"
 #include "text/number_parse.h"
+#include "text/scaled_decimal.h"
 
 namespace nthroots {
 namespace {
