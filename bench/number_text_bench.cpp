@@ -1,5 +1,7 @@
-// The number-text hot path: each root component costs one FormatFixed, one
-// ParseReal of that text and one FormatGeneral.
+// The number texts one by one, and the per-root path of the listing: each
+// component's shown value as one integer and its text from it (BM_Shown*,
+// BM_RootText), beside the literal way of one FormatFixed, one ParseReal of
+// that text and one FormatGeneral (BM_Component).
 
 #include <benchmark/benchmark.h>
 
@@ -93,7 +95,7 @@ void BM_ParseRealGeneralTexts(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseRealGeneralTexts);
 
-// One component as the complex-number text makes it.
+// One component the literal way.
 void BM_Component(benchmark::State& state) {
   const auto& v = Values();
   char fixed[kMaxNumberText];

@@ -16,6 +16,7 @@
 #include "text/locale_separators.h"
 #include "text/number_format.h"
 #include "text/number_parse.h"
+#include "text/scaled_decimal.h"
 
 namespace {
 
@@ -89,6 +90,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // No "-" before a text of nothing but zeros.
   if (fixed[0] == '-') Check(fixed.find_first_not_of(std::string("0E+") + sep + (comma ? '.' : ','), 1) != std::string::npos, "lone minus", x);
+  // The shown value, where there is one, is the fixed text read back, and
+  // its texts are the literal ones.
+  ScaledDecimal shown;
+  if (ShownFixed(x, d, shown)) {
+    const double back_fixed = ParseReal(fixed).value();
+    Check(ShownValue(shown) == back_fixed &&
+              std::signbit(ShownValue(shown)) == std::signbit(back_fixed),
+          "shown value", x);
+    Check(std::string(room, FormatFixedTo(room, shown)) == fixed, "shown fixed text", x);
+    Check(std::string(room, FormatGeneralTo(room, shown)) == FormatGeneral(back_fixed), "shown general text", x);
+  }
   // Both texts read back.
   Check(ParseReal(fixed).ok(), "fixed reads back", x);
   const auto back = ParseReal(general);

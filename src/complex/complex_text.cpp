@@ -23,10 +23,6 @@ class TextWriter {
     std::memcpy(at_, literal, N - 1);
     at_ += N - 1;
   }
-  void Put(std::string_view text) {
-    std::memcpy(at_, text.data(), text.size());
-    at_ += text.size();
-  }
   // A writer that returns the length it wrote at the current place.
   template <typename Write>
   void PutFrom(Write write) {
@@ -62,16 +58,19 @@ class Component {
   bool IsNegative() const { return exact_ ? shown_.negative : value_ < 0.0; }
   bool IsNotNegative() const { return exact_ ? !shown_.negative : value_ >= 0.0; }
   // |value| = 1, for a value already known to be positive or negative.
-  bool IsUnit() const { return exact_ ? shown_.scaled == kPow10[shown_.decimals] : (value_ == 1.0 || value_ == -1.0); }
+  bool IsUnit() const {
+    return exact_ ? shown_.scaled == kPow10[shown_.decimals] : (value_ == 1.0 || value_ == -1.0);
+  }
 
-  void PutGeneral(TextWriter& text, Sign sign = Sign::kAsShown) const {
+  [[gnu::always_inline]] void PutGeneral(TextWriter& text, Sign sign = Sign::kAsShown) const {
     if (exact_) {
       ScaledDecimal v = shown_;
-      v.negative = sign == Sign::kAsShown ? v.negative : (sign == Sign::kNegated && v.scaled != 0 && !v.negative);
+      if (sign != Sign::kAsShown) v.negative = sign == Sign::kNegated && v.scaled != 0 && !v.negative;
       text.PutFrom([&v](char* out) { return FormatGeneralTo(out, v); });
       return;
     }
-    const double v = sign == Sign::kAsShown ? value_ : (sign == Sign::kNegated ? -value_ : (value_ < 0.0 ? -value_ : value_));
+    const double magnitude = value_ < 0.0 ? -value_ : value_;  // a NaN stays one
+    const double v = sign == Sign::kAsShown ? value_ : (sign == Sign::kNegated ? -value_ : magnitude);
     text.PutFrom([v](char* out) { return FormatGeneralTo(out, v); });
   }
 
