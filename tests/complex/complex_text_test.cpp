@@ -196,7 +196,7 @@ std::string LiteralText(const TComplex& z, int digits) {
 // The widest texts stay inside the room WriteComplexText is given: the
 // polar form with two angles of 255 characters.
 TEST(WriteComplexText, StaysInsideItsRoom) {
-  SetLocaleSeparators({'.', ','});
+  const testing::ScopedSeparators point;
   constexpr char kUntouched = '#';
   const double huge_angle = -1.2345e246;  // a fixed text of 255 characters with 7 digits
   for (const TComplex& z : {TComplex{FormNames[2], -1.7976931348623157e308, huge_angle},
@@ -271,8 +271,9 @@ TEST(ComplexTextProperty, EqualsTheLiteralCompositionForManyValues) {
   constexpr int kCount = 540000;
 #endif
   int mismatches = 0;
+  const testing::ScopedSeparators scope;
   for (const Separators separators : {Separators{'.', ','}, Separators{',', '.'}, Separators{',', '\xa0'}}) {
-    SetLocaleSeparators(separators);
+    scope.Set(separators);
     for (int i = 0; i < kCount && mismatches < 10; ++i) {
       const int digits = static_cast<int>(next() % 8);
       const TComplex z{FormNames[next() % 4], value(digits), value(digits)};
@@ -285,7 +286,6 @@ TEST(ComplexTextProperty, EqualsTheLiteralCompositionForManyValues) {
       }
     }
   }
-  SetLocaleSeparators({'.', ','});
 }
 
 }  // namespace

@@ -700,7 +700,7 @@ TEST_F(NumberFormat, ShownFixedDeclinesSeparatorsThatLookLikeDigits) {
     SetLocaleSeparators(s);
     EXPECT_FALSE(ShownFixed(1.25, 3, shown)) << s.decimal << s.thousands;
   }
-  for (const Separators s : {Separators{',', '.'}, Separators{',', ' '}, Separators{'5', '5'} }) {
+  for (const Separators s : {Separators{',', '.'}, Separators{',', ' '}, Separators{'5', '5'}}) {
     SetLocaleSeparators(s);
     const bool plain = s.decimal != '5';
     EXPECT_EQ(ShownFixed(1.25, 3, shown), plain) << s.decimal << s.thousands;
