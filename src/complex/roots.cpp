@@ -2,11 +2,11 @@
 
 #include <cmath>
 
+#include "complex/angles.h"
+
 namespace nthroots {
 
 namespace {
-
-constexpr double kPi = 3.141592653589793;
 
 // x to the power y by the rules of the original power routine, in its order.
 // Its third rule (whole exponents by repeated squaring) is left out: the only
