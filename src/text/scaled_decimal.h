@@ -33,12 +33,14 @@ struct ScaledDecimal {
 /// the texts literally).
 inline bool ShownFixed(double x, int d, ScaledDecimal& out);
 
-/// The double nearest the value (a zero is +0, as ParseReal reads the
-/// unsigned zero text).
+/// The double nearest the value. (ShownFixed never marks a zero negative:
+/// ParseReal reads the unsigned zero text as +0.)
 inline double ShownValue(const ScaledDecimal& v);
 
 /// FormatGeneral(ShownValue(v)): with at most 15 digits, the value's digits
-/// are the text's ("0" for zero).
+/// are the text's ("0" for zero). Like the double forms, both writers need
+/// room for kMaxNumberText bytes at out, the bytes past the returned length
+/// being scratch.
 inline std::size_t FormatGeneralTo(char* out, const ScaledDecimal& v);
 
 /// FormatFixed(ShownValue(v), v.decimals): the digits with exactly
