@@ -7,11 +7,11 @@
 #include <limits>
 #include <system_error>
 
+#include "text/digit_words.h"
 #include "text/double_parts.h"
 #include "text/locale_separators.h"
 #include "text/powers_of_ten.h"
 #include "text/scaled_decimal.h"
-#include "text/digit_words.h"
 
 namespace nthroots {
 namespace {
@@ -521,7 +521,6 @@ inline std::size_t WriteExponent(char* o, int xp) {
   o[len++] = static_cast<char>('0' + ax);
   return len;
 }
-
 
 // The general text of a nonzero value from its 15 digits. Writes up to 32
 // bytes past out.
