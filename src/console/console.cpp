@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "console/key_codes.h"
+#include "text/locale_charset.h"
 #include "text/number_format.h"
 
 namespace nthroots {
@@ -27,6 +28,7 @@ Console::Console(TerminalIo& io) : io_(io), screen_(io), decoder_(io.Input()) {
   // and Ctrl+Enter (10) cannot be told from it.
   const char* tmux = std::getenv("TMUX");
   if (io.Input() == InputKind::kTerminal && tmux != nullptr && *tmux != '\0') decoder_.SetLineFeedIsEnter(true);
+  if (io.Input() == InputKind::kStream && LocaleCharsetIsUtf8()) decoder_.SetStreamUtf8(true);
 }
 
 Console::~Console() {
@@ -120,7 +122,14 @@ std::string Console::ReadLine() {
   std::string echo;
   for (;;) {
     echo.clear();
-    auto line = editor_.Feed(ReadKey(), echo);
+    std::uint8_t key = 0;
+    try {
+      key = ReadKey();
+    } catch (InputEnded& ended) {
+      ended.in_line = true;
+      throw;
+    }
+    auto line = editor_.Feed(key, echo);
     FollowResize();
     // The editor's own output never holds 7: a 7 in the echo is a typed
     // Ctrl+G, drawn as its glyph so that cursor and line stay in step.

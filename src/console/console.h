@@ -13,9 +13,11 @@
 
 namespace nthroots {
 
-/// Thrown by ReadKey/ReadLine when the input has ended: the program ends with
-/// status 0, as after ESC, all output written.
-struct InputEnded {};
+/// Thrown by ReadKey/ReadLine when the input has ended, all output written.
+/// in_line: it ended while a line was being read (an answer, not a key).
+struct InputEnded {
+  bool in_line = false;
+};
 
 class Console {
  public:

@@ -45,7 +45,7 @@ Parsed KeyDecoder::Parse(bool idle) const {
   ByteWindow w;
   w.size = std::min(bytes_.size(), w.bytes.size());
   std::copy_n(bytes_.begin(), w.size, w.bytes.begin());
-  return kind_ == InputKind::kStream ? ParseStreamKey(w) : ParseTerminalKey(w, Context(), idle);
+  return kind_ == InputKind::kStream ? ParseStreamKey(w, stream_utf8_, idle) : ParseTerminalKey(w, Context(), idle);
 }
 
 std::optional<KeyEvent> KeyDecoder::Next(bool input_idle) {

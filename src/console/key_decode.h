@@ -46,6 +46,10 @@ class KeyDecoder {
   /// tmux, which sends keypad Enter as byte 10).
   void SetLineFeedIsEnter(bool on) { line_feed_is_enter_ = on; }
 
+  /// Stream input carries UTF-8 characters (a UTF-8 locale) instead of
+  /// one key per byte.
+  void SetStreamUtf8(bool on) { stream_utf8_ = on; }
+
   /// The longest escape sequence kept; a longer one is dropped whole.
   static constexpr std::size_t kMaxSequence = kMaxKeySequence;
 
@@ -62,6 +66,7 @@ class KeyDecoder {
   // An over-long sequence was dropped; its rest is dropped as it arrives.
   bool skipping_ = false;
   bool line_feed_is_enter_ = false;
+  bool stream_utf8_ = false;
   // Stream input: the last key was a carriage return, so a line feed that
   // comes next belongs to it ("\r\n" is one Enter, even split across reads).
   bool after_carriage_return_ = false;

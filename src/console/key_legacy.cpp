@@ -330,7 +330,7 @@ Parsed ParseTerminalKey(const ByteWindow& window, const KeyContext& context, boo
   return TerminalParser(window, context).Key(idle);
 }
 
-Parsed ParseStreamKey(const ByteWindow& window) {
+Parsed ParseStreamKey(const ByteWindow& window, bool utf8, bool idle) {
   const std::uint8_t b = window[0];
   switch (b) {
     case control::kLineFeed: return Event(1, EnterKey());
@@ -344,6 +344,8 @@ Parsed ParseStreamKey(const ByteWindow& window) {
   }
   if (b < ' ') return Event(1, ControlByteKey(b));
   if (b < 0x80) return Event(1, CharKey(b));
+  // In a UTF-8 locale a stream carries characters, as a terminal does.
+  if (utf8) return ParseTerminalKey(window, KeyContext{}, idle);
   return Event(1, MakeKey(0, b));
 }
 

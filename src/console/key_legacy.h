@@ -49,7 +49,8 @@ struct Parsed {
 /// the wait) they are decided as they are.
 Parsed ParseTerminalKey(const ByteWindow& window, const KeyContext& context, bool idle);
 
-/// The next key of a pipe's bytes: always one byte.
-Parsed ParseStreamKey(const ByteWindow& window);
+/// The next key of a pipe's bytes: one byte, or with `utf8` (a UTF-8
+/// locale) one UTF-8 character, read as a terminal's are; `idle` as above.
+Parsed ParseStreamKey(const ByteWindow& window, bool utf8, bool idle);
 
 }  // namespace nthroots

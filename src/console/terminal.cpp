@@ -759,9 +759,9 @@ bool PosixTerminal::Write(const char* data, std::size_t length) {
 }
 
 const char* PosixTerminal::WriteFailure() const {
-  // A reader that has gone, a closed output or a terminal that has gone are
-  // ends, not failures; anything else (a full disk) lost output.
-  if (write_error_ == 0 || write_error_ == EPIPE || write_error_ == EBADF || write_error_ == EIO) return nullptr;
+  // A reader that has gone is an end, not a failure; anything else (a
+  // closed output, EIO, a full disk, the file-size limit) lost output.
+  if (write_error_ == 0 || write_error_ == EPIPE) return nullptr;
   return std::strerror(write_error_);
 }
 

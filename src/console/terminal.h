@@ -59,8 +59,8 @@ class PosixTerminal final : public TerminalIo {
   /// colours reset, cursor shown, pushed keyboard modes popped.
   static void Restore();
 
-  /// After Write has failed: the reason when output was lost (a full disk),
-  /// nullptr when the output has simply gone (reader left, closed, hung up).
+  /// After Write has failed: the reason when output was lost (closed, EIO,
+  /// a full disk), nullptr when the reader has simply gone (EPIPE).
   const char* WriteFailure() const;
 
  private:

@@ -69,6 +69,56 @@ class DecimalCounter {
 
 }  // namespace
 
+std::string CalculationHeader(std::int32_t root_index, const TComplex& z, std::int32_t digits) {
+  TComplex shown = z;
+  if (shown.Form == FormNames[1]) shown.Form = FormNames[0];
+  std::string header = "Calculation of ";
+  header += FormatInteger(root_index);
+  header += "th roots of Z = ";
+  header += ComplexText(shown, digits);
+  return header;
+}
+
+void ToComputationForm(TComplex& z) {
+  if (z.Form == FormNames[0] || z.Form == FormNames[1]) {
+    ToExponential(z);
+  } else if (z.Form == FormNames[2]) {
+    z.Form = FormNames[3];
+  }
+}
+
+TComplexRoots ListCalculation(Console& console, std::int32_t root_index, TComplex& z, const std::string& roots_form,
+                              std::int32_t digits) {
+  if (z.Form == FormNames[1]) z.Form = FormNames[0];
+
+  console.Write("Calculation of ");
+  console.Write(root_index);
+  console.Write("th roots of ");
+  DisplayComplex(console, "Z = ", z, digits, true);
+  console.WriteLine();
+
+  ToComputationForm(z);
+  const TComplexRoots roots = ComputeRoots(z, root_index, roots_form);
+
+  // Each root is written as it is computed: one line per root, built in one
+  // reused buffer (the label, then the number's text, then the line end).
+  std::string line;
+  line.reserve(2 * kMaxNumberText + 64);
+  DecimalCounter label_number;
+  const std::int32_t count = roots.size();
+  for (std::int32_t k = 1; k <= count; ++k) {
+    label_number.Increment();
+    line.assign("Root ");
+    line.append(label_number.Text());
+    line.append(": ");
+    if (root_index >= 10 && k < 10) line.push_back(' ');
+    AppendComplexText(line, roots[k - 1], digits);
+    line.append("\r\n");
+    console.Write(std::string_view(line));
+  }
+  return roots;
+}
+
 void RunCalculation(Console& console, DialogueState& state) {
   const std::int32_t root_index = AskRootIndex(console);
   console.WriteLine();
@@ -79,37 +129,7 @@ void RunCalculation(Console& console, DialogueState& state) {
   AskComponents(console, state.InputForm, state.Z);
 
   DisplayTitle(console, kVersion, kDate, false);
-  if (state.Z.Form == FormNames[1]) state.Z.Form = FormNames[0];
-
-  console.Write("Calculation of ");
-  console.Write(root_index);
-  console.Write("th roots of ");
-  DisplayComplex(console, "Z = ", state.Z, state.Digits, true);
-  console.WriteLine();
-
-  if (state.Z.Form == FormNames[0]) {
-    ToExponential(state.Z);
-  } else if (state.Z.Form == FormNames[2]) {
-    state.Z.Form = FormNames[3];
-  }
-  state.Roots = ComputeRoots(state.Z, root_index, state.RootsForm);
-
-  // Each root is written as it is computed: one line per root, built in one
-  // reused buffer (the label, then the number's text, then the line end).
-  std::string line;
-  line.reserve(2 * kMaxNumberText + 64);
-  DecimalCounter label_number;
-  const std::int32_t count = state.Roots.size();
-  for (std::int32_t k = 1; k <= count; ++k) {
-    label_number.Increment();
-    line.assign("Root ");
-    line.append(label_number.Text());
-    line.append(": ");
-    if (root_index >= 10 && k < 10) line.push_back(' ');
-    AppendComplexText(line, state.Roots[k - 1], state.Digits);
-    line.append("\r\n");
-    console.Write(std::string_view(line));
-  }
+  state.Roots = ListCalculation(console, root_index, state.Z, state.RootsForm, state.Digits);
 }
 
 }  // namespace nthroots

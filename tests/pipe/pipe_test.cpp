@@ -141,26 +141,27 @@ TEST(PipeTest, SignalsWhileWaitingForInputDoNotEndIt) {
 }
 
 TEST(PipeTest, NoInputEndsAtOnceAfterTheFirstQuestion) {
-  // An empty pipe, and no standard input at all.
+  // An empty pipe, and no standard input at all: no calculation was listed,
+  // which is a failure and says so.
   for (const bool closed : {false, true}) {
     SCOPED_TRACE(closed ? "closed" : "empty");
     const ChildRun r = RunProgram("", closed ? ChildStream::Closed() : ChildStream::Pipe());
-    EXPECT_EQ(r.errors, "");
-    EXPECT_EQ(r.status, ExitStatus::Code(0));
+    EXPECT_EQ(r.errors, "nthroots: the input ended at a question, before the roots were listed\n");
+    EXPECT_EQ(r.status, ExitStatus::Code(1));
     const std::string question(prompt::kForm);
     EXPECT_EQ(r.output.rfind(text::kTitle + "\n", 0), 0u);
     EXPECT_EQ(r.output.substr(r.output.size() - std::min(r.output.size(), question.size())), question);
   }
 }
 
-TEST(PipeTest, ClosedStandardOutputEndsQuietly) {
+TEST(PipeTest, ClosedStandardOutputIsAFailure) {
   // A short session and a listing of a million roots: both end at once,
-  // without a word on standard error.
+  // and say that the output was lost.
   for (const char* input : {"1\n0\n3\n3\n8\n0\n", "1\n0\n3\n1000000\n8\n0\n"}) {
     SCOPED_TRACE(input);
     const ChildRun r = RunProgram(input, ChildStream::Pipe(), ChildStream::Closed());
-    EXPECT_EQ(r.errors, "");
-    EXPECT_EQ(r.status, ExitStatus::Code(0));
+    EXPECT_EQ(r.errors, "nthroots: write error: Bad file descriptor\n");
+    EXPECT_EQ(r.status, ExitStatus::Code(1));
   }
 }
 

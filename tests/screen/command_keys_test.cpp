@@ -182,7 +182,7 @@ TEST(CommandKeys, TheTerminalIsGivenBackAtTheEndOfInputAndOnSigterm) {
     bool at_command_prompt;
     ExitStatus status;
   } cases[] = {
-      {"end of input at a question", How::kEndOfInput, false, ExitStatus::Code(0)},
+      {"end of input at a question", How::kEndOfInput, false, ExitStatus::Code(1)},
       {"end of input at the command prompt", How::kEndOfInput, true, ExitStatus::Code(0)},
       {"SIGTERM at a question", How::kSigterm, false, ExitStatus::Signal(SIGTERM)},
       {"SIGTERM at the command prompt", How::kSigterm, true, ExitStatus::Signal(SIGTERM)},
@@ -218,7 +218,7 @@ TEST(CommandKeys, AHangupEndsTheProgramAsTheSignalOrAsTheEndOfInput) {
   } cases[] = {
       {"at a question", false, false, ExitStatus::Signal(SIGHUP)},
       {"at the command prompt", false, true, ExitStatus::Signal(SIGHUP)},
-      {"under nohup at a question", true, false, ExitStatus::Code(0)},
+      {"under nohup at a question", true, false, ExitStatus::Code(1)},
       {"under nohup at the command prompt", true, true, ExitStatus::Code(0)},
   };
   for (const Case& c : cases) {

@@ -108,7 +108,7 @@ TEST(KittyKeyboard, TheModeIsPoppedOnEveryEnd) {
     int signal;
     ExitStatus status;
   } cases[] = {
-      {"end of input", 0, ExitStatus::Code(0)},
+      {"end of input at a question", 0, ExitStatus::Code(1)},
       {"SIGTERM", SIGTERM, ExitStatus::Signal(SIGTERM)},
       {"SIGHUP", SIGHUP, ExitStatus::Signal(SIGHUP)},
       {"SIGINT", SIGINT, ExitStatus::Signal(SIGINT)},

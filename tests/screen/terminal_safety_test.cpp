@@ -112,6 +112,9 @@ TEST(TerminalSafety, PastedC1ControlsAndLongSequencesAreHarmless) {
   }
 }
 
+constexpr const char* kInputEndedMessage =
+    "nthroots: the input ended at a question, before the roots were listed";
+
 struct EndCase {
   const char* name;
   int signal;        // sent with kill from outside; 0 for the other ways
@@ -123,7 +126,7 @@ struct EndCase {
 TEST(TerminalSafety, EveryEndGivesTheTerminalBack) {
   const EndCase cases[] = {
       {"ESC at the command prompt", 0, "\x1b", true, ExitStatus::Code(0)},
-      {"end of input", 0, "", false, ExitStatus::Code(0)},
+      {"end of input at a question", 0, "", false, ExitStatus::Code(1)},
       {"SIGTERM", SIGTERM, "", false, ExitStatus::Signal(SIGTERM)},
       {"SIGHUP", SIGHUP, "", false, ExitStatus::Signal(SIGHUP)},
       {"Ctrl+\\ typed (SIGQUIT)", 0, "\x1c", false, ExitStatus::Signal(SIGQUIT)},
@@ -165,8 +168,16 @@ TEST(TerminalSafety, EveryEndGivesTheTerminalBack) {
     // Nothing is written after the end: the last screen stays as it was,
     // the cursor where the program left it.
     EXPECT_EQ(pty.Row(1), text::kTitle);
-    EXPECT_EQ(pty.CursorRow(), row);
-    EXPECT_EQ(pty.CursorColumn(), column);
+    if (c.status == ExitStatus::Code(1)) {
+      // The input ended before the calculation came: one line says so,
+      // below the unanswered question.
+      EXPECT_EQ(pty.Row(row + 1), kInputEndedMessage) << pty.Dump();
+      EXPECT_EQ(pty.CursorRow(), row + 2);
+      EXPECT_EQ(pty.CursorColumn(), 1);
+    } else {
+      EXPECT_EQ(pty.CursorRow(), row);
+      EXPECT_EQ(pty.CursorColumn(), column);
+    }
   }
 }
 

@@ -1,0 +1,38 @@
+#include "console/standard_output.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+
+namespace nthroots {
+
+StandardOutput::StandardOutput() {
+#ifdef SIGPIPE
+  std::signal(SIGPIPE, SIG_IGN);  // a reader that has gone: EPIPE
+#endif
+#ifdef SIGXFSZ
+  std::signal(SIGXFSZ, SIG_IGN);  // past the file-size limit: EFBIG
+#endif
+}
+
+TerminalIo::ReadStatus StandardOutput::Read(std::uint8_t*, std::size_t, std::size_t* count, int) {
+  *count = 0;
+  return ReadStatus::kEnd;
+}
+
+bool StandardOutput::Write(const char* data, std::size_t length) {
+  if (write_error_ != 0) return false;
+  errno = 0;
+  const bool written = std::fwrite(data, 1, length, stdout) == length && std::fflush(stdout) == 0;
+  if (written) return true;
+  write_error_ = errno != 0 ? errno : EIO;
+  return false;
+}
+
+std::uint64_t StandardOutput::NowMs() {
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+}  // namespace nthroots

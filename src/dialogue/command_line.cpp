@@ -1,0 +1,306 @@
+#include "dialogue/command_line.h"
+
+#include <array>
+#include <optional>
+
+#include "dialogue/input_checks.h"
+#include "text/number_parse.h"
+
+namespace nthroots {
+namespace {
+
+enum class OptionId { kEntry, kRoots, kDigits, kCsv, kSvg, kHelp, kVersion };
+
+struct OptionSpec {
+  OptionId id;
+  std::string_view name;
+  char short_name;  // 0: none
+  bool takes_value;
+};
+
+constexpr std::array<OptionSpec, 7> kOptions = {{
+    {OptionId::kEntry, "entry", 'e', true},
+    {OptionId::kRoots, "roots", 'r', true},
+    {OptionId::kDigits, "digits", 'd', true},
+    {OptionId::kCsv, "csv", 0, false},
+    {OptionId::kSvg, "svg", 0, true},
+    {OptionId::kHelp, "help", 'h', false},
+    {OptionId::kVersion, "version", 'V', false},
+}};
+
+// The names the form options take, with the form each stands for.
+struct FormChoice {
+  std::string_view name;
+  int form;  // index into FormNames
+};
+constexpr std::array<FormChoice, 3> kEntryChoices = {{{"cartesian", 1}, {"polar", 2}, {"exponential", 3}}};
+constexpr std::array<FormChoice, 4> kRootsChoices = {
+    {{"standard", 0}, {"cartesian", 1}, {"polar", 2}, {"exponential", 3}}};
+
+constexpr std::int32_t kMinRootIndex = 2;
+constexpr char kMaxDigit = '7';
+
+std::string Quoted(std::string_view text) {
+  std::string out = "'";
+  out.append(text);
+  out.push_back('\'');
+  return out;
+}
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// A choice named in full or by an unambiguous beginning, letter case ignored.
+template <std::size_t N>
+std::optional<int> FormOfChoice(std::string_view value, const std::array<FormChoice, N>& choices) {
+  if (value.empty()) return std::nullopt;
+  std::optional<int> found;
+  for (const FormChoice& choice : choices) {
+    if (value.size() > choice.name.size()) continue;
+    bool prefix = true;
+    for (std::size_t i = 0; i < value.size(); ++i) prefix = prefix && Lower(value[i]) == choice.name[i];
+    if (!prefix) continue;
+    if (value.size() == choice.name.size()) return choice.form;
+    if (found) return std::nullopt;  // ambiguous
+    found = choice.form;
+  }
+  return found;
+}
+
+template <std::size_t N>
+std::string ChoiceList(const std::array<FormChoice, N>& choices) {
+  std::string out;
+  for (std::size_t i = 0; i < N; ++i) {
+    if (i > 0) out += i + 1 == N ? " or " : ", ";
+    out += Quoted(choices[i].name);
+  }
+  return out;
+}
+
+// An argument beginning with "-" and a digit or the decimal separator is a
+// negative number, not an option.
+bool IsNegativeNumber(std::string_view arg) {
+  return arg.size() >= 2 && arg[0] == '-' && ((arg[1] >= '0' && arg[1] <= '9') || arg[1] == DecimalSeparatorChar());
+}
+
+class Parser {
+ public:
+  explicit Parser(const std::vector<std::string>& args) : args_(args) {}
+
+  CommandLine Run() {
+    bool options_ended = false;
+    for (next_ = 0; next_ < args_.size() && !done_;) {
+      const std::string& arg = args_[next_++];
+      if (options_ended || arg.size() < 2 || arg[0] != '-' || IsNegativeNumber(arg)) {
+        operands_.push_back(arg);
+      } else if (arg == "--") {
+        options_ended = true;
+      } else if (arg[1] == '-') {
+        LongOption(std::string_view(arg).substr(2));
+      } else {
+        ShortOptions(std::string_view(arg).substr(1));
+      }
+    }
+    if (!done_) Operands();
+    return result_;
+  }
+
+ private:
+  void Fail(std::string error) {
+    if (done_) return;
+    result_.Action = CommandAction::kUsageError;
+    result_.Error = std::move(error);
+    done_ = true;
+  }
+
+  void LongOption(std::string_view text) {
+    const std::size_t equals = text.find('=');
+    const std::string_view name = text.substr(0, equals);
+    const OptionSpec* spec = nullptr;
+    bool ambiguous = false;
+    for (const OptionSpec& option : kOptions) {
+      if (option.name.substr(0, name.size()) != name) continue;
+      if (option.name.size() == name.size()) {
+        spec = &option;
+        ambiguous = false;
+        break;
+      }
+      ambiguous = ambiguous || spec != nullptr;
+      spec = &option;
+    }
+    const std::string shown = "--" + std::string(name);
+    if (spec == nullptr) return Fail("unrecognized option " + Quoted(shown));
+    if (ambiguous) return Fail("option " + Quoted(shown) + " is ambiguous");
+    const std::string full = "--" + std::string(spec->name);
+    if (!spec->takes_value) {
+      if (equals != std::string_view::npos) return Fail("option " + Quoted(full) + " doesn't allow an argument");
+      return Apply(*spec, {});
+    }
+    if (equals != std::string_view::npos) return Apply(*spec, text.substr(equals + 1));
+    if (next_ >= args_.size()) return Fail("option " + Quoted(full) + " requires an argument");
+    Apply(*spec, args_[next_++]);
+  }
+
+  void ShortOptions(std::string_view cluster) {
+    for (std::size_t i = 0; i < cluster.size() && !done_; ++i) {
+      const OptionSpec* spec = nullptr;
+      for (const OptionSpec& option : kOptions) {
+        if (option.short_name != 0 && option.short_name == cluster[i]) spec = &option;
+      }
+      if (spec == nullptr) return Fail("invalid option -- " + Quoted(cluster.substr(i, 1)));
+      if (!spec->takes_value) {
+        Apply(*spec, {});
+        continue;
+      }
+      // The rest of the cluster is the value, or else the next argument.
+      if (i + 1 < cluster.size()) return Apply(*spec, cluster.substr(i + 1));
+      if (next_ >= args_.size()) return Fail("option requires an argument -- " + Quoted(cluster.substr(i, 1)));
+      return Apply(*spec, args_[next_++]);
+    }
+  }
+
+  void Apply(const OptionSpec& spec, std::string_view value) {
+    const std::string full = "--" + std::string(spec.name);
+    switch (spec.id) {
+      case OptionId::kEntry:
+        if (const auto form = FormOfChoice(value, kEntryChoices)) {
+          result_.InputForm = FormNames[static_cast<std::size_t>(*form)];
+        } else {
+          Fail("invalid argument " + Quoted(value) + " for " + Quoted(full) + ": it is one of " +
+               ChoiceList(kEntryChoices));
+        }
+        listing_option_ = full;
+        break;
+      case OptionId::kRoots:
+        if (const auto form = FormOfChoice(value, kRootsChoices)) {
+          result_.RootsForm = FormNames[static_cast<std::size_t>(*form)];
+        } else {
+          Fail("invalid argument " + Quoted(value) + " for " + Quoted(full) + ": it is one of " +
+               ChoiceList(kRootsChoices));
+        }
+        listing_option_ = full;
+        break;
+      case OptionId::kDigits:
+        // As the dialogue's question takes it: one digit, 0 to 7.
+        if (value.size() == 1 && value[0] >= '0' && value[0] <= kMaxDigit) {
+          result_.Digits = value[0] - '0';
+        } else {
+          Fail("invalid argument " + Quoted(value) + " for " + Quoted(full) + ": it is one digit from 0 to 7");
+        }
+        listing_option_ = full;
+        break;
+      case OptionId::kCsv:
+        result_.Csv = true;
+        listing_option_ = full;
+        break;
+      case OptionId::kSvg:
+        if (value.empty()) return Fail("invalid argument '' for '--svg': it names the picture's file");
+        result_.SvgFile = std::string(value);
+        listing_option_ = full;
+        break;
+      case OptionId::kHelp:
+        result_.Action = CommandAction::kHelp;
+        done_ = true;
+        break;
+      case OptionId::kVersion:
+        result_.Action = CommandAction::kVersion;
+        done_ = true;
+        break;
+    }
+  }
+
+  void Operands() {
+    if (operands_.empty()) {
+      if (!listing_option_.empty()) {
+        Fail("missing operands after " + Quoted(listing_option_) + ": a listing needs N, A and B");
+      }
+      return;  // the dialogue
+    }
+    if (operands_.size() < 3) return Fail("missing operand after " + Quoted(operands_.back()) + ": a listing needs N, A and B");
+    if (operands_.size() > 3) return Fail("extra operand " + Quoted(operands_[3]) + ": a listing takes N, A and B only");
+
+    const std::string& n = operands_[0];
+    const auto index = IsInteger(n) ? ParseInteger(n) : ParseResult<std::int32_t>::Failure("not digits");
+    if (!index.ok() || index.value() < kMinRootIndex) {
+      return Fail("invalid root index " + Quoted(n) + ": N is a whole number from 2 to 2147483647");
+    }
+    const bool cartesian = result_.InputForm == FormNames[1];
+    const double a = Component(operands_[1], cartesian ? "real part (a)" : "modulus (r)");
+    const double b = Component(operands_[2], cartesian ? "imaginary part (b)" : "angle (T)");
+    if (done_) return;
+    result_.Action = CommandAction::kListing;
+    result_.RootIndex = index.value();
+    result_.Z.Form = result_.InputForm;
+    result_.Z.A = a;
+    result_.Z.B = b;
+  }
+
+  // One component, checked and converted as the dialogue does it.
+  double Component(const std::string& text, const char* what) {
+    if (!IsReal(text)) {
+      std::string why = "it is digits with an optional sign in front and at most one decimal separator ";
+      why += Quoted(std::string(1, DecimalSeparatorChar()));
+      Fail("invalid " + std::string(what) + " " + Quoted(text) + ": " + why);
+      return 0.0;
+    }
+    const auto value = ParseReal(text);
+    if (!value.ok()) {
+      Fail("invalid " + std::string(what) + " " + Quoted(text) + ": " +
+           (text.size() <= 1 ? "a sign alone is no number" : "it is too long"));
+      return 0.0;
+    }
+    return value.value();
+  }
+
+  const std::vector<std::string>& args_;
+  std::size_t next_ = 0;
+  bool done_ = false;
+  std::vector<std::string> operands_;
+  std::string listing_option_;  // the last option that only a listing uses
+  CommandLine result_;
+};
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& arguments) { return Parser(arguments).Run(); }
+
+std::string HelpText() {
+  const char separator = DecimalSeparatorChar();
+  std::string text =
+      "Usage: nthroots\n"
+      "  or:  nthroots [OPTION]... N A B\n"
+      "List all N-th roots of one complex number.\n"
+      "\n"
+      "With no operands, ask for the forms, the digits, N and the number in a\n"
+      "dialogue: Ctrl+\\ leaves it at any moment, ESC at the last prompt.\n"
+      "With N A B, list the N roots of the number with components A and B, and end.\n"
+      "\n"
+      "  -e, --entry=FORM     how A and B are read: cartesian (real and imaginary\n"
+      "                         part, the default), polar or exponential (modulus\n"
+      "                         and angle in radians)\n"
+      "  -r, --roots=FORM     how the roots are shown: standard (the default),\n"
+      "                         cartesian, polar or exponential\n"
+      "  -d, --digits=D       decimal digits shown, 0 to 7 (default 3)\n"
+      "      --csv            instead of the text, one CSV line per root: k, real\n"
+      "                         part, imaginary part, modulus and angle, each as\n"
+      "                         the shortest text that reads back to the same value\n"
+      "      --svg=FILE       also draw the roots in the complex plane, as SVG in FILE\n"
+      "  -h, --help           show this help and end\n"
+      "  -V, --version        show the version and end\n"
+      "\n"
+      "N is a whole number from 2 to 2147483647. A and B are typed as in the\n"
+      "dialogue: digits with an optional sign and at most one decimal separator,\n"
+      "the locale's ('";
+  text.push_back(separator);
+  text +=
+      "' here). An operand that begins with '-' and a digit or the\n"
+      "separator is a number, not an option; '--' ends the options.\n"
+      "\n"
+      "Exit status: 0 when done, 1 when the input ends during a question or output\n"
+      "is lost, 2 for a usage error.\n"
+      "\n"
+      "Example: the cube roots of -8, in polar form with 5 digits:\n"
+      "  nthroots -r polar -d 5 3 -8 0\n";
+  return text;
+}
+
+}  // namespace nthroots
