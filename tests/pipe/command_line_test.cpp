@@ -1,0 +1,540 @@
+// The program as a Unix command: options and operands, the one-shot listing
+// against the dialogue's own, CSV, usage errors, and exit statuses that tell
+// the truth (lost output, input that ends at a question), each checked on
+// stdout, stderr and the status of the real program.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Outcome {
+  std::string out, err;
+  int status = -1;  // exit code; 128 + n after signal n; -1 when it hung
+};
+
+struct How {
+  std::vector<std::string> args;
+  std::string input;                     // closed after writing
+  std::string locale = "C";              // LC_ALL
+  std::optional<std::string> out_file;   // stdout to this file instead of a pipe
+  bool close_stdout = false;
+  bool close_stdin = false;
+  long file_size_limit = -1;             // RLIMIT_FSIZE in bytes
+};
+
+Outcome Execute(const How& how) {
+  int in[2], out[2], err[2];
+  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return {};
+  signal(SIGPIPE, SIG_IGN);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (how.close_stdin) {
+      close(0);
+    } else {
+      dup2(in[0], 0);
+    }
+    if (how.close_stdout) {
+      close(1);
+    } else if (how.out_file) {
+      const int fd = open(how.out_file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (fd < 0) _exit(126);
+      dup2(fd, 1);
+      close(fd);
+    } else {
+      dup2(out[1], 1);
+    }
+    dup2(err[1], 2);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    if (how.file_size_limit >= 0) {
+      const rlimit limit{static_cast<rlim_t>(how.file_size_limit), static_cast<rlim_t>(how.file_size_limit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    signal(SIGPIPE, SIG_DFL);
+    std::vector<char*> argv{const_cast<char*>(NTHROOTS_EXE)};
+    for (const std::string& a : how.args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const std::string lc_all = "LC_ALL=" + how.locale;
+    char* const envp[] = {const_cast<char*>(lc_all.c_str()), const_cast<char*>("PATH=/usr/bin:/bin"), nullptr};
+    execve(NTHROOTS_EXE, argv.data(), envp);
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  int fds[3] = {in[1], out[0], err[0]};
+  Outcome run;
+  std::size_t written = 0;
+  if (how.input.empty()) {
+    close(fds[0]);
+    fds[0] = -1;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while ((fds[1] >= 0 || fds[2] >= 0) && std::chrono::steady_clock::now() < deadline) {
+    pollfd p[3];
+    int slots[3];
+    nfds_t count = 0;
+    for (int i = 0; i < 3; ++i) {
+      if (fds[i] < 0) continue;
+      p[count] = {fds[i], static_cast<short>(i == 0 ? POLLOUT : POLLIN), 0};
+      slots[count++] = i;
+    }
+    if (poll(p, count, 1000) <= 0) continue;
+    for (nfds_t j = 0; j < count; ++j) {
+      if (p[j].revents == 0) continue;
+      const int i = slots[j];
+      if (i == 0) {
+        const ssize_t n = write(fds[0], how.input.data() + written, how.input.size() - written);
+        if (n > 0) written += static_cast<std::size_t>(n);
+        if (n < 0 || written == how.input.size()) {
+          close(fds[0]);
+          fds[0] = -1;
+        }
+        continue;
+      }
+      char buffer[65536];
+      const ssize_t n = read(fds[i], buffer, sizeof buffer);
+      if (n <= 0) {
+        close(fds[i]);
+        fds[i] = -1;
+        continue;
+      }
+      (i == 1 ? run.out : run.err).append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+  for (int fd : fds) {
+    if (fd >= 0) close(fd);
+  }
+  int status = 0;
+  for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; ++waited) {
+    if (waited > 10000) {  // 20 s after its output ended
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return run;
+    }
+    usleep(2000);
+  }
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+Outcome Command(std::vector<std::string> args, std::string locale = "C") {
+  How how;
+  how.args = std::move(args);
+  how.locale = std::move(locale);
+  return Execute(how);
+}
+
+std::string Joined(const std::vector<std::string>& args) {
+  std::string s;
+  for (const auto& a : args) s += "[" + a + "]";
+  return s;
+}
+
+constexpr const char* kTryHelp = "Try 'nthroots --help' for more information.\n";
+const std::string kCubeRootsOf8 =
+    "Calculation of 3th roots of Z =  8\n\nRoot 1:  2\nRoot 2: -1 + 1.732i\nRoot 3: -1 - 1.732i\n";
+
+struct LineCase {
+  std::vector<std::string> args;
+  std::string out;
+  std::string err;  // after "nthroots: ", without the try-help line
+  int status;
+  const char* locale = "C";
+};
+
+TEST(CommandLine, EachCommandLineGivesItsOutputItsErrorAndItsStatus) {
+  const LineCase cases[] = {
+      {{"3", "8", "0"}, kCubeRootsOf8, "", 0},
+      {{"--version"}, "nthroots 1.0\n", "", 0},
+      {{"-V"}, "nthroots 1.0\n", "", 0},
+      {{"3", "8", "0", "--version"}, "nthroots 1.0\n", "", 0},
+      // Options before, between and after the operands, in each spelling.
+      {{"-r", "polar", "-d", "5", "3", "-8", "0"},
+       "Calculation of 3th roots of Z = -8\n\nRoot 1:  2[cos(1.04720) + sin(1.04720)i]\n"
+       "Root 2:  2[cos(3.14159) + sin(3.14159)i]\nRoot 3:  2[cos(5.23599) + sin(5.23599)i]\n",
+       "", 0},
+      {{"3", "--roots=polar", "-8", "--digits", "5", "0"},
+       "Calculation of 3th roots of Z = -8\n\nRoot 1:  2[cos(1.04720) + sin(1.04720)i]\n"
+       "Root 2:  2[cos(3.14159) + sin(3.14159)i]\nRoot 3:  2[cos(5.23599) + sin(5.23599)i]\n",
+       "", 0},
+      {{"-rpolar", "-d5", "3", "-8", "0"},
+       "Calculation of 3th roots of Z = -8\n\nRoot 1:  2[cos(1.04720) + sin(1.04720)i]\n"
+       "Root 2:  2[cos(3.14159) + sin(3.14159)i]\nRoot 3:  2[cos(5.23599) + sin(5.23599)i]\n",
+       "", 0},
+      {{"-e", "polar", "-r", "cartesian", "2", "4", "3.141592653589793"},
+       "Calculation of 2th roots of Z =  4[cos(3.142) + sin(3.142)i]\n\nRoot 1:  0 + 2i\nRoot 2:  0 - 2i\n", "", 0},
+      {{"--entry=exponential", "--roots=exponential", "-d", "0", "2", "9", "0"},
+       "Calculation of 2th roots of Z =  9e^0i\n\nRoot 1:  3e^0i\nRoot 2:  3e^3i\n", "", 0},
+      {{"--entry", "cartesian", "--roots", "standard", "--digits=7", "2", "0", "2"},
+       "Calculation of 2th roots of Z =  2i\n\nRoot 1:  1 + i\nRoot 2: -1 - i\n", "", 0},
+      // Unambiguous beginnings of the long options and of the form names; the last one counts.
+      {{"--ro=p", "--dig=1", "-e", "Cart", "--roots=standard", "2", "4", "0"},
+       "Calculation of 2th roots of Z =  4\n\nRoot 1:  2\nRoot 2: -2\n", "", 0},
+      // Negative operands, "--", and a root index with leading zeros.
+      {{"02", "-4", "-0"}, "Calculation of 2th roots of Z = -4\n\nRoot 1:  2i\nRoot 2:  -2i\n", "", 0},
+      {{"--", "2", "-4", "0"}, "Calculation of 2th roots of Z = -4\n\nRoot 1:  2i\nRoot 2:  -2i\n", "", 0},
+      {{"2", "--", "-4", "0"}, "Calculation of 2th roots of Z = -4\n\nRoot 1:  2i\nRoot 2:  -2i\n", "", 0},
+      {{"2", "-.25", "0"}, "Calculation of 2th roots of Z = -0.25\n\nRoot 1:  0.5i\nRoot 2:  -0.5i\n", "", 0},
+      {{"2", "-", "0"}, "", "invalid real part (a) '-': a sign alone is no number", 2},
+      // The locale's separator, in operands and messages.
+      {{"2", "-2,25", "0"}, "Calculation of 2th roots of Z = -2,25\n\nRoot 1:  1,5i\nRoot 2:  -1,5i\n", "", 0,
+       "de_DE.UTF-8"},
+      {{"2", "-,25", "0"}, "Calculation of 2th roots of Z = -0,25\n\nRoot 1:  0,5i\nRoot 2:  -0,5i\n", "", 0,
+       "de_DE.UTF-8"},
+      {{"2", "-2.25", "0"}, "",
+       "invalid real part (a) '-2.25': it is digits with an optional sign in front and at most one decimal "
+       "separator ','",
+       2, "de_DE.UTF-8"},
+      {{"2", "1,5", "0"}, "",
+       "invalid real part (a) '1,5': it is digits with an optional sign in front and at most one decimal "
+       "separator '.'",
+       2},
+      // Unknown options, options with a value missing or one too many.
+      {{"--bogus"}, "", "unrecognized option '--bogus'", 2},
+      {{"--bogus=1", "3", "8", "0"}, "", "unrecognized option '--bogus'", 2},
+      {{"-x", "3", "8", "0"}, "", "invalid option -- 'x'", 2},
+      {{"-d3x", "3", "8", "0"}, "", "invalid argument '3x' for '--digits': it is one digit from 0 to 7", 2},
+      {{"3", "8", "0", "-d"}, "", "option requires an argument -- 'd'", 2},
+      {{"3", "8", "0", "--entry"}, "", "option '--entry' requires an argument", 2},
+      {{"--csv=yes", "3", "8", "0"}, "", "option '--csv' doesn't allow an argument", 2},
+      {{"--help=all"}, "", "option '--help' doesn't allow an argument", 2},
+      {{"-e", "rect", "3", "8", "0"}, "",
+       "invalid argument 'rect' for '--entry': it is one of 'cartesian', 'polar' or 'exponential'", 2},
+      {{"-e", "standard", "3", "8", "0"}, "",
+       "invalid argument 'standard' for '--entry': it is one of 'cartesian', 'polar' or 'exponential'", 2},
+      {{"--roots=", "3", "8", "0"}, "",
+       "invalid argument '' for '--roots': it is one of 'standard', 'cartesian', 'polar' or 'exponential'", 2},
+      {{"-d", "8", "3", "8", "0"}, "", "invalid argument '8' for '--digits': it is one digit from 0 to 7", 2},
+      {{"-d", "03", "3", "8", "0"}, "", "invalid argument '03' for '--digits': it is one digit from 0 to 7", 2},
+      {{"--svg=", "3", "8", "0"}, "", "invalid argument '' for '--svg': it names the picture's file", 2},
+      // Operands missing, one too many, or answers the dialogue would ask again.
+      {{"-d", "2"}, "", "missing operands after '--digits': a listing needs N, A and B", 2},
+      {{"--csv"}, "", "missing operands after '--csv': a listing needs N, A and B", 2},
+      {{"3"}, "", "missing operand after '3': a listing needs N, A and B", 2},
+      {{"3", "8"}, "", "missing operand after '8': a listing needs N, A and B", 2},
+      {{"3", "8", "0", "1"}, "", "extra operand '1': a listing takes N, A and B only", 2},
+      {{"1", "8", "0"}, "", "invalid root index '1': N is a whole number from 2 to 2147483647", 2},
+      {{"0", "8", "0"}, "", "invalid root index '0': N is a whole number from 2 to 2147483647", 2},
+      {{"-3", "8", "0"}, "", "invalid root index '-3': N is a whole number from 2 to 2147483647", 2},
+      {{"2.0", "8", "0"}, "", "invalid root index '2.0': N is a whole number from 2 to 2147483647", 2},
+      {{"", "8", "0"}, "", "invalid root index '': N is a whole number from 2 to 2147483647", 2},
+      {{"2147483648", "8", "0"}, "", "invalid root index '2147483648': N is a whole number from 2 to 2147483647", 2},
+      {{"3", "1e5", "0"}, "",
+       "invalid real part (a) '1e5': it is digits with an optional sign in front and at most one decimal "
+       "separator '.'",
+       2},
+      {{"3", "8", "+"}, "", "invalid imaginary part (b) '+': a sign alone is no number", 2},
+      {{"3", "8", " 4"}, "",
+       "invalid imaginary part (b) ' 4': it is digits with an optional sign in front and at most one decimal "
+       "separator '.'",
+       2},
+      {{"-e", "polar", "3", "x", "0"}, "",
+       "invalid modulus (r) 'x': it is digits with an optional sign in front and at most one decimal separator '.'",
+       2},
+      {{"-e", "exponential", "3", "1", "--", "5", "-6"}, "", "extra operand '-6': a listing takes N, A and B only", 2},
+      {{"-e", "exponential", "3", "1", "-"}, "", "invalid angle (T) '-': a sign alone is no number", 2},
+      {{"3", "8", std::string(256, '1')}, "", "invalid imaginary part (b) '" + std::string(256, '1') + "': it is too long",
+       2},
+  };
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(Joined(c.args) + " " + c.locale);
+    const Outcome run = Command(c.args, c.locale);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.err.empty() ? "" : "nthroots: " + c.err + "\n" + kTryHelp);
+    EXPECT_EQ(run.status, c.status);
+  }
+}
+
+TEST(CommandLine, HelpTellsBothUsesEveryOptionAndTheStatuses) {
+  const Outcome help = Command({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(help.out.rfind("Usage: nthroots\n  or:  nthroots [OPTION]... N A B\n", 0), 0u) << help.out;
+  for (const char* text : {"-e, --entry=FORM", "-r, --roots=FORM", "-d, --digits=D", "--csv", "--svg=FILE",
+                           "-h, --help", "-V, --version", "Ctrl+\\", "ESC", "Exit status: 0", "('.' here)"}) {
+    EXPECT_NE(help.out.find(text), std::string::npos) << text;
+  }
+  // -h is the same; help wins over what follows it, not over what comes before.
+  EXPECT_EQ(Command({"-h"}).out, help.out);
+  EXPECT_EQ(Command({"3", "8", "0", "-h", "--bogus"}).out, help.out);
+  EXPECT_EQ(Command({"-dh", "3", "8", "0"}).status, 2);
+  EXPECT_EQ(Command({"--bogus", "--help"}).status, 2);
+  EXPECT_NE(Command({"--help"}, "de_DE.UTF-8").out.find("(',' here)"), std::string::npos);
+}
+
+// ---- the one-shot listing is the dialogue's own ----
+
+/// The dialogue's listing through a pipe: from "Calculation of" to the last root.
+std::string DialogueListing(const std::string& answers, const std::string& locale) {
+  How how;
+  how.input = answers + "\x1b";
+  how.locale = locale;
+  const Outcome run = Execute(how);
+  EXPECT_EQ(run.status, 0);
+  const std::size_t begin = run.out.rfind("Calculation of ");
+  const std::size_t end = run.out.rfind("\n\nHit S or R");
+  if (begin == std::string::npos || end == std::string::npos) return "(no listing) " + run.out;
+  return run.out.substr(begin, end + 1 - begin);
+}
+
+TEST(CommandLine, TheListingHasTheDialoguesBytesForEveryFormAndDigitCount) {
+  struct Case {
+    const char* entry;
+    const char* entry_key;
+    std::string n, a, b;
+    const char* locale;
+  } cases[] = {
+      {"cartesian", "1", "3", "8", "0", "C"},
+      {"cartesian", "1", "12", "-1.5", "2.25", "C"},
+      {"polar", "2", "5", "-2", "1", "C"},
+      {"exponential", "3", "7", "0.001", "123.5", "C"},
+      {"cartesian", "1", "4", "-", ".", "C"},  // refused by both ("-" does not convert)
+      {"cartesian", "1", "4", "-,5", "1,25", "de_DE.UTF-8"},
+      {"polar", "2", "100", "1e5", "1", "C"},  // refused by both
+      {"exponential", "3", "11", "1234567,891", "-0,5", "de_DE.UTF-8"},
+  };
+  const char* forms[] = {"standard", "cartesian", "polar", "exponential"};
+  for (const Case& c : cases) {
+    for (int form = 0; form < 4; ++form) {
+      for (int digits : {0, 3, 7}) {
+        const std::vector<std::string> args = {"-e", c.entry, "-r", forms[form], "-d", std::to_string(digits), "--",
+                                               c.n, c.a, c.b};
+        SCOPED_TRACE(Joined(args) + " " + c.locale);
+        const Outcome one_shot = Command(args, c.locale);
+        const std::string answers = std::string(c.entry_key) + "\n" + std::to_string(form) + "\n" +
+                                    std::to_string(digits) + "\n" + c.n + "\n" + c.a + "\n" + c.b + "\n";
+        if (one_shot.status == 2) {
+          // Refused: the dialogue asks the components again instead of listing.
+          How how;
+          how.input = answers;
+          how.locale = c.locale;
+          const Outcome dialogue = Execute(how);
+          EXPECT_EQ(dialogue.out.find("Calculation of "), std::string::npos);
+          EXPECT_EQ(dialogue.status, 1);
+          continue;
+        }
+        EXPECT_EQ(one_shot.status, 0) << one_shot.err;
+        EXPECT_EQ(one_shot.err, "");
+        EXPECT_EQ(one_shot.out, DialogueListing(answers, c.locale));
+      }
+    }
+  }
+}
+
+TEST(CommandLine, AListingToATerminalIsStillPlainText) {
+  // No escape sequence and no title even where stdout is a terminal: what a
+  // script captures is what a person sees. (Checked through script(1)'s
+  // pseudo-terminal where it is installed.)
+  if (access("/usr/bin/script", X_OK) != 0) GTEST_SKIP() << "no script(1)";
+  How how;
+  how.args = {"-q", "-e", "-c", std::string(NTHROOTS_EXE) + " 3 8 0", "/dev/null"};
+  // script is run in place of the program for this one case.
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    close(out[1]);
+    const int null = open("/dev/null", O_RDONLY);
+    dup2(null, 0);
+    std::vector<char*> argv{const_cast<char*>("/usr/bin/script")};
+    for (const std::string& a : how.args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    char* const envp[] = {const_cast<char*>("LC_ALL=C"), const_cast<char*>("TERM=xterm"), nullptr};
+    execve("/usr/bin/script", argv.data(), envp);
+    _exit(127);
+  }
+  close(out[1]);
+  std::string got;
+  char buffer[4096];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<std::size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  std::string expected;
+  for (char ch : kCubeRootsOf8) {
+    if (ch == '\n') expected += '\r';  // the terminal's own line ends
+    expected += ch;
+  }
+  EXPECT_EQ(got, expected);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST(CommandLine, CsvHasAHeaderAndOneLineOfFiveFieldsPerRootWhateverTheLocaleFormAndDigits) {
+  // The values themselves are checked bit for bit against the roots in the
+  // CSV unit test; here: the layout, "." in every locale, and that the
+  // display form and the digits do not change a single byte.
+  const Outcome plain = Command({"--csv", "12", "-4", "0"});
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_EQ(plain.err, "");
+  for (const auto& [args, locale] : {std::pair<std::vector<std::string>, const char*>{{"--csv", "12", "-4", "0"}, "de_DE.UTF-8"},
+                                     {{"-r", "polar", "-d", "7", "12", "-4", "0", "--csv"}, "C"},
+                                     {{"--csv", "-rexp", "-d0", "12", "-4", "0"}, "de_DE.UTF-8"}}) {
+    SCOPED_TRACE(Joined(args) + " " + locale);
+    const Outcome run = Command(args, locale);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, plain.out);
+  }
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; (end = plain.out.find('\n', at)) != std::string::npos; at = end + 1) {
+    lines.push_back(plain.out.substr(at, end - at));
+  }
+  ASSERT_EQ(lines.size(), 13u);
+  EXPECT_EQ(lines[0], "k,real,imaginary,modulus,angle");
+  for (std::size_t k = 1; k < lines.size(); ++k) {
+    const std::string& line = lines[k];
+    SCOPED_TRACE(line);
+    EXPECT_EQ(line.rfind(std::to_string(k) + ",", 0), 0u);
+    EXPECT_EQ(std::count(line.begin(), line.end(), ','), 4);
+    EXPECT_EQ(line.find_first_not_of("0123456789.,-e+"), std::string::npos);
+  }
+}
+
+// ---- exit statuses ----
+
+TEST(CommandLine, LostOutputIsAFailureAndAReaderThatLeftIsNot) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+  } cases[] = {
+      {"one-shot listing", {"3", "8", "0"}, ""},
+      {"long one-shot listing", {"1000000", "8", "0"}, ""},
+      {"CSV", {"--csv", "1000", "8", "0"}, ""},
+      {"help", {"--help"}, ""},
+      {"dialogue", {}, "1\n0\n3\n3\n8\n0\n"},
+      {"dialogue with a long listing", {}, "1\n0\n3\n1000000\n8\n0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    How how;
+    how.args = c.args;
+    how.input = c.input;
+    how.close_stdout = true;
+    Outcome run = Execute(how);
+    EXPECT_EQ(run.err, "nthroots: write error: Bad file descriptor\n");
+    EXPECT_EQ(run.status, 1);
+
+    if (access("/dev/full", W_OK) == 0) {
+      how.close_stdout = false;
+      how.out_file = "/dev/full";
+      run = Execute(how);
+      EXPECT_EQ(run.err, "nthroots: write error: No space left on device\n");
+      EXPECT_EQ(run.status, 1);
+    }
+
+    // A file-size limit: the write fails with EFBIG instead of a signal.
+    const std::string file = ::testing::TempDir() + "nthroots_fsize_" + std::to_string(getpid());
+    how.out_file = file;
+    how.file_size_limit = 50;  // less than any of the outputs
+    run = Execute(how);
+    EXPECT_EQ(run.err, "nthroots: write error: File too large\n");
+    EXPECT_EQ(run.status, 1);
+    unlink(file.c_str());
+  }
+}
+
+TEST(CommandLine, AReaderThatLeavesEndsAHugeListingQuietly) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"2147483647", "8", "0"},
+                                               std::vector<std::string>{"--csv", "2147483647", "8", "0"}}) {
+    SCOPED_TRACE(Joined(args));
+    int out[2], err[2];
+    ASSERT_EQ(pipe(out), 0);
+    ASSERT_EQ(pipe(err), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      dup2(out[1], 1);
+      dup2(err[1], 2);
+      for (int fd : {out[0], out[1], err[0], err[1]}) close(fd);
+      std::vector<char*> argv{const_cast<char*>(NTHROOTS_EXE)};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      char* const envp[] = {const_cast<char*>("LC_ALL=C"), nullptr};
+      execve(NTHROOTS_EXE, argv.data(), envp);
+      _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    char buffer[4096];
+    ASSERT_GT(read(out[0], buffer, sizeof buffer), 0);
+    close(out[0]);  // the reader leaves
+    std::string error;
+    for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) error.append(buffer, static_cast<std::size_t>(n));
+    close(err[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(error, "");
+  }
+}
+
+TEST(CommandLine, TheInputEndingAtAQuestionIsAFailureAndAtTheCommandPromptIsNot) {
+  const std::string message = "nthroots: the input ended at a question, before the roots were listed\n";
+  struct Case {
+    std::string input;
+    bool listed;
+  } cases[] = {
+      {"1\n", false},
+      {"1\n0\n3\n", false},
+      {"1\n0\n3\n3\n8\n", false},
+      {"1\n0\n3\n3\n8", false},  // the last answer without its Enter
+      {"1\n0\n3\nabc\n", false},
+      {"1\n0\n3\n3\n8\n0\n", true},
+      {"1\n0\n3\n3\n8\n0\n\x1b", true},
+      {"1\n0\n3\n3\n8\n0\nx3\n", false},  // a second calculation begun
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.input));
+    How how;
+    how.input = c.input;
+    const Outcome run = Execute(how);
+    EXPECT_EQ(run.err, c.listed ? "" : message);
+    EXPECT_EQ(run.status, c.listed ? 0 : 1);
+  }
+}
+
+// ---- pipe input in a UTF-8 locale ----
+
+TEST(CommandLine, PipedUtf8IsReadAsCharactersInAUtf8Locale) {
+  // "ä" is refused as a real part, so the echo shows it and the question comes again.
+  struct Case {
+    const char* locale;
+    std::string typed;
+    std::string echoed;
+  } cases[] = {
+      {"de_DE.UTF-8", "\xc3\xa4", "\xc3\xa4"},              // ä, one character
+      {"C.UTF-8", "\xe2\x82\xac", "\xe2\x82\xac"},          // €, in the single-byte set as 128
+      {"C.UTF-8", "\xe4\xb8\xad", "?"},                     // a character with no single-byte form
+      {"C.UTF-8", "\xc3", "?"},                             // a sequence cut off by the end of the line
+      {"C", "\xc3\xa4", "\xc3\x83\xc2\xa4"},                // one key per byte: "Ã¤"
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + " " + ::testing::PrintToString(c.typed));
+    How how;
+    how.locale = c.locale;
+    how.input = "1\n0\n3\n2\n" + c.typed + "\n0\n4\n0\n\x1b";
+    const Outcome run = Execute(how);
+    EXPECT_NE(run.out.find("Real part (a)      ? " + c.echoed + "\nImaginary part (b) ? 0\nReal part (a)      ? 4\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("Calculation of 2th roots of Z =  4\n"), std::string::npos);
+    EXPECT_EQ(run.status, 0);
+  }
+}
+
+}  // namespace
