@@ -22,6 +22,8 @@ constexpr std::string_view kCircle = "#2a6fb0";
 constexpr std::string_view kMark = "#c0392b";
 constexpr std::string_view kText = "#1a1a1a";
 
+constexpr std::int32_t kMaxRimmedMarks = 180;
+constexpr double kAxisWidth = 1.5;
 constexpr double kAxisReach = kRootsCircleRadius + 40.0;  // axes run past the circle
 constexpr double kLabelDistance = 18.0;                   // root numbers outside their mark
 
@@ -127,8 +129,8 @@ std::string RootsPicture(const CommandLine& command) {
   svg.Text(cx, 34.0, "middle", 15.0, title);
 
   // The axes, with the modulus of the roots marked on the positive ones.
-  svg.Line(cx - kAxisReach, cy, cx + kAxisReach, cy, kAxis, 1.0);
-  svg.Line(cx, cy + kAxisReach, cx, cy - kAxisReach, kAxis, 1.0);
+  svg.Line(cx - kAxisReach, cy, cx + kAxisReach, cy, kAxis, kAxisWidth);
+  svg.Line(cx, cy + kAxisReach, cx, cy - kAxisReach, kAxis, kAxisWidth);
   svg.Text(cx + kAxisReach, cy - 6.0, "end", 13.0, "Re");
   svg.Text(cx + 6.0, cy - kAxisReach + 12.0, "start", 13.0, "Im");
   svg.Raw("</g>\n");
@@ -158,10 +160,12 @@ std::string RootsPicture(const CommandLine& command) {
   // At most kMaxPictureMarks marks, spread evenly over the roots.
   const std::int32_t marks = n < kMaxPictureMarks ? n : kMaxPictureMarks;
   const bool numbered = n <= kMaxNumberedMarks;
-  const double mark_radius = n <= kMaxNumberedMarks ? 6.0 : (n <= 180 ? 4.0 : 2.5);
+  const double mark_radius = n <= kMaxNumberedMarks ? 6.0 : (n <= kMaxRimmedMarks ? 4.0 : 2.5);
   svg.Raw("<g");
   svg.Attribute("fill", kMark);
-  svg.Raw(" stroke=\"#ffffff\" stroke-width=\"1\">\n");
+  // A light rim keeps close marks apart; dense marks go without it, so
+  // their ring stays the marks' colour.
+  svg.Raw(n <= kMaxRimmedMarks ? " stroke=\"#ffffff\" stroke-width=\"1\">\n" : ">\n");
   Svg label_svg;
   for (std::int32_t i = 0; i < marks; ++i) {
     const std::int32_t k = static_cast<std::int32_t>(static_cast<std::int64_t>(i) * n / marks);
