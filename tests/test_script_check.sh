@@ -31,5 +31,6 @@ cache="$scratch/build/CMakeCache.txt"
 grep -q '^NTHROOTS_TESTS:BOOL=ON$' "$cache" || fail "tests still off after test.sh's configuration"
 grep -q '^CMAKE_CXX_COMPILER:.*=.*g++$' "$cache" || fail "the compiler left by the earlier build stayed: $(grep '^CMAKE_CXX_COMPILER:' "$cache")"
 grep -q '^NTHROOTS_SANITIZE:BOOL=OFF$' "$cache" || fail "sanitizers not off"
-ctest --test-dir "$scratch/build" -N | grep -q 'Layering.IncludesPointDown' || fail "no tests listed"
+listed=$(ctest --test-dir "$scratch/build" -N)
+grep -q 'Layering.IncludesPointDown' <<<"$listed" || fail "no tests listed: $listed"
 echo "test.sh after run.sh: tests on, g++, and a build without tests fails"
