@@ -3,7 +3,6 @@
 // own opaque panel, so it reads the same on a light and a dark page; huge n
 // stays a small file that says how many roots it shows.
 
-#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "dialogue/roots_picture.h"
+#include "support/child_process.h"
 
 namespace {
 
@@ -26,20 +26,22 @@ using nthroots::kRootsCircleRadius;
 
 constexpr long double kPi = 3.141592653589793238462643383279502884L;
 
+/// Runs a command with its output dropped; its exit code, -1 after a signal
+/// or the time limit.
 int RunProgram(const std::vector<std::string>& args) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    if (freopen("/dev/null", "w", stdout) == nullptr) _exit(126);
-    char* const envp[] = {const_cast<char*>("LC_ALL=C"), const_cast<char*>("PATH=/usr/bin:/bin"), nullptr};
-    execve(argv[0], argv.data(), envp);
-    _exit(127);
+  nthroots::testing::ChildOptions options;
+  options.command = args;
+  options.input = nthroots::testing::ChildStream::Null();
+  options.output = nthroots::testing::ChildStream::Null();
+  options.environment = {{"LC_ALL", "C"}, {"PATH", "/usr/bin:/bin"}};
+  nthroots::testing::Conversation conversation;
+  conversation.timeout_ms = 60000;
+  const auto run = nthroots::testing::RunChild(options, "", conversation);
+  // The renderer may chatter (font caches); the program says nothing.
+  if (args[0] == NTHROOTS_EXE) {
+    EXPECT_EQ(run.errors, "");
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run.status && !run.status->signalled ? run.status->code : -1;
 }
 
 std::string ReadFile(const std::string& path) {

@@ -4,22 +4,29 @@
 // stdout, stderr and the status of the real program.
 
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
+
 namespace {
+
+using nthroots::testing::ChildOptions;
+using nthroots::testing::ChildProcess;
+using nthroots::testing::ChildRun;
+using nthroots::testing::ChildStream;
+using nthroots::testing::Conversation;
+using nthroots::testing::ExitStatus;
+using nthroots::testing::RunChild;
+
+constexpr int kRunLimitMs = 60000;  // generous: sanitizer builds on a busy machine
 
 struct Outcome {
   std::string out, err;
@@ -28,107 +35,49 @@ struct Outcome {
 
 struct How {
   std::vector<std::string> args;
-  std::string input;                     // closed after writing
-  std::string locale = "C";              // LC_ALL
-  std::optional<std::string> out_file;   // stdout to this file instead of a pipe
+  std::string input;                    // closed after writing
+  std::string locale = "C";             // LC_ALL
+  std::optional<std::string> out_file;  // stdout to this (existing) file instead of a pipe
   bool close_stdout = false;
   bool close_stdin = false;
-  long file_size_limit = -1;             // RLIMIT_FSIZE in bytes
+  long file_size_limit = -1;            // RLIMIT_FSIZE in bytes
 };
 
+int StatusNumber(const std::optional<ExitStatus>& status) {
+  if (!status) return -1;
+  return status->signalled ? 128 + status->signal : status->code;
+}
+
 Outcome Execute(const How& how) {
-  int in[2], out[2], err[2];
-  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return {};
-  signal(SIGPIPE, SIG_IGN);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (how.close_stdin) {
-      close(0);
-    } else {
-      dup2(in[0], 0);
-    }
-    if (how.close_stdout) {
-      close(1);
-    } else if (how.out_file) {
-      const int fd = open(how.out_file->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (fd < 0) _exit(126);
-      dup2(fd, 1);
-      close(fd);
-    } else {
-      dup2(out[1], 1);
-    }
-    dup2(err[1], 2);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-    if (how.file_size_limit >= 0) {
-      const rlimit limit{static_cast<rlim_t>(how.file_size_limit), static_cast<rlim_t>(how.file_size_limit)};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    signal(SIGPIPE, SIG_DFL);
-    std::vector<char*> argv{const_cast<char*>(NTHROOTS_EXE)};
-    for (const std::string& a : how.args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const std::string lc_all = "LC_ALL=" + how.locale;
-    char* const envp[] = {const_cast<char*>(lc_all.c_str()), const_cast<char*>("PATH=/usr/bin:/bin"), nullptr};
-    execve(NTHROOTS_EXE, argv.data(), envp);
-    _exit(127);
+  ChildOptions options;
+  std::vector<std::string> command{NTHROOTS_EXE};
+  command.insert(command.end(), how.args.begin(), how.args.end());
+  if (how.file_size_limit >= 0) {
+    // The limit is set in the child itself, just before the program starts.
+    const long limit = how.file_size_limit;
+    options.body = [command, limit] {
+      const rlimit fsize{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+      setrlimit(RLIMIT_FSIZE, &fsize);
+      std::vector<char*> argv;
+      for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      return 127;
+    };
+  } else {
+    options.command = command;
   }
-  close(in[0]);
-  close(out[1]);
-  close(err[1]);
-  int fds[3] = {in[1], out[0], err[0]};
-  Outcome run;
-  std::size_t written = 0;
-  if (how.input.empty()) {
-    close(fds[0]);
-    fds[0] = -1;
+  options.input = how.close_stdin ? ChildStream::Closed() : ChildStream::Pipe();
+  if (how.close_stdout) {
+    options.output = ChildStream::Closed();
+  } else if (how.out_file) {
+    options.output = ChildStream::File(*how.out_file);
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while ((fds[1] >= 0 || fds[2] >= 0) && std::chrono::steady_clock::now() < deadline) {
-    pollfd p[3];
-    int slots[3];
-    nfds_t count = 0;
-    for (int i = 0; i < 3; ++i) {
-      if (fds[i] < 0) continue;
-      p[count] = {fds[i], static_cast<short>(i == 0 ? POLLOUT : POLLIN), 0};
-      slots[count++] = i;
-    }
-    if (poll(p, count, 1000) <= 0) continue;
-    for (nfds_t j = 0; j < count; ++j) {
-      if (p[j].revents == 0) continue;
-      const int i = slots[j];
-      if (i == 0) {
-        const ssize_t n = write(fds[0], how.input.data() + written, how.input.size() - written);
-        if (n > 0) written += static_cast<std::size_t>(n);
-        if (n < 0 || written == how.input.size()) {
-          close(fds[0]);
-          fds[0] = -1;
-        }
-        continue;
-      }
-      char buffer[65536];
-      const ssize_t n = read(fds[i], buffer, sizeof buffer);
-      if (n <= 0) {
-        close(fds[i]);
-        fds[i] = -1;
-        continue;
-      }
-      (i == 1 ? run.out : run.err).append(buffer, static_cast<std::size_t>(n));
-    }
-  }
-  for (int fd : fds) {
-    if (fd >= 0) close(fd);
-  }
-  int status = 0;
-  for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; ++waited) {
-    if (waited > 10000) {  // 20 s after its output ended
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return run;
-    }
-    usleep(2000);
-  }
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return run;
+  options.environment = {{"LC_ALL", how.locale}, {"PATH", "/usr/bin:/bin"}};
+  Conversation conversation;
+  conversation.timeout_ms = kRunLimitMs;
+  const ChildRun run = RunChild(options, how.input, conversation);
+  return {run.output, run.errors, StatusNumber(run.status)};
 }
 
 Outcome Command(std::vector<std::string> args, std::string locale = "C") {
@@ -338,41 +287,22 @@ TEST(CommandLine, TheListingHasTheDialoguesBytesForEveryFormAndDigitCount) {
 TEST(CommandLine, AListingToATerminalIsStillPlainText) {
   // No escape sequence and no title even where stdout is a terminal: what a
   // script captures is what a person sees. (Checked through script(1)'s
-  // pseudo-terminal where it is installed.)
+  // pseudo-terminal.)
   if (access("/usr/bin/script", X_OK) != 0) GTEST_SKIP() << "no script(1)";
-  How how;
-  how.args = {"-q", "-e", "-c", std::string(NTHROOTS_EXE) + " 3 8 0", "/dev/null"};
-  // script is run in place of the program for this one case.
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], 1);
-    close(out[0]);
-    close(out[1]);
-    const int null = open("/dev/null", O_RDONLY);
-    dup2(null, 0);
-    std::vector<char*> argv{const_cast<char*>("/usr/bin/script")};
-    for (const std::string& a : how.args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    char* const envp[] = {const_cast<char*>("LC_ALL=C"), const_cast<char*>("TERM=xterm"), nullptr};
-    execve("/usr/bin/script", argv.data(), envp);
-    _exit(127);
-  }
-  close(out[1]);
-  std::string got;
-  char buffer[4096];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<std::size_t>(n));
-  close(out[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  ChildOptions options;
+  options.command = {"/usr/bin/script", "-q", "-e", "-c", std::string(NTHROOTS_EXE) + " 3 8 0", "/dev/null"};
+  options.input = ChildStream::Null();
+  options.environment = {{"LC_ALL", "C"}, {"TERM", "xterm"}, {"PATH", "/usr/bin:/bin"}};
+  Conversation conversation;
+  conversation.timeout_ms = kRunLimitMs;
+  const ChildRun run = RunChild(options, "", conversation);
   std::string expected;
   for (char ch : kCubeRootsOf8) {
     if (ch == '\n') expected += '\r';  // the terminal's own line ends
     expected += ch;
   }
-  EXPECT_EQ(got, expected);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(run.output, expected);
+  EXPECT_EQ(run.status, ExitStatus::Code(0));
 }
 
 TEST(CommandLine, CsvHasAHeaderAndOneLineOfFiveFieldsPerRootWhateverTheLocaleFormAndDigits) {
@@ -440,6 +370,7 @@ TEST(CommandLine, LostOutputIsAFailureAndAReaderThatLeftIsNot) {
 
     // A file-size limit: the write fails with EFBIG instead of a signal.
     const std::string file = ::testing::TempDir() + "nthroots_fsize_" + std::to_string(getpid());
+    close(open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
     how.out_file = file;
     how.file_size_limit = 50;  // less than any of the outputs
     run = Execute(how);
@@ -453,32 +384,21 @@ TEST(CommandLine, AReaderThatLeavesEndsAHugeListingQuietly) {
   for (const std::vector<std::string>& args : {std::vector<std::string>{"2147483647", "8", "0"},
                                                std::vector<std::string>{"--csv", "2147483647", "8", "0"}}) {
     SCOPED_TRACE(Joined(args));
-    int out[2], err[2];
-    ASSERT_EQ(pipe(out), 0);
-    ASSERT_EQ(pipe(err), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      dup2(out[1], 1);
-      dup2(err[1], 2);
-      for (int fd : {out[0], out[1], err[0], err[1]}) close(fd);
-      std::vector<char*> argv{const_cast<char*>(NTHROOTS_EXE)};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      char* const envp[] = {const_cast<char*>("LC_ALL=C"), nullptr};
-      execve(NTHROOTS_EXE, argv.data(), envp);
-      _exit(127);
-    }
-    close(out[1]);
-    close(err[1]);
+    ChildOptions options;
+    options.command = {NTHROOTS_EXE};
+    options.command.insert(options.command.end(), args.begin(), args.end());
+    options.input = ChildStream::Null();
+    options.environment = {{"LC_ALL", "C"}};
+    ChildProcess child;
+    ASSERT_TRUE(child.Start(options)) << child.Error();
     char buffer[4096];
-    ASSERT_GT(read(out[0], buffer, sizeof buffer), 0);
-    close(out[0]);  // the reader leaves
+    ASSERT_GT(read(child.Output(), buffer, sizeof buffer), 0);
+    child.CloseOutput();  // the reader leaves
     std::string error;
-    for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) error.append(buffer, static_cast<std::size_t>(n));
-    close(err[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    for (ssize_t n; (n = read(child.Errors(), buffer, sizeof buffer)) > 0;) {
+      error.append(buffer, static_cast<std::size_t>(n));
+    }
+    EXPECT_EQ(child.Wait(kRunLimitMs), ExitStatus::Code(0)) << "went on writing to a pipe without reader";
     EXPECT_EQ(error, "");
   }
 }
