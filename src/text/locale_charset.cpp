@@ -12,9 +12,11 @@ namespace {
 
 bool g_utf8 = false;
 
+#if !defined(_WIN32)
 bool NamesUtf8(const char* codeset) {
   return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
+#endif
 
 }  // namespace
 
