@@ -11,14 +11,14 @@ namespace {
 
 enum class OptionId { kEntry, kRoots, kDigits, kCsv, kSvg, kHelp, kVersion };
 
-struct OptionSpec {
+struct OptionEntry {
   OptionId id;
   std::string_view name;
   char short_name;  // 0: none
   bool takes_value;
 };
 
-constexpr std::array<OptionSpec, 7> kOptions = {{
+constexpr std::array<OptionEntry, 7> kOptions = {{
     {OptionId::kEntry, "entry", 'e', true},
     {OptionId::kRoots, "roots", 'r', true},
     {OptionId::kDigits, "digits", 'd', true},
@@ -115,52 +115,52 @@ class Parser {
   void LongOption(std::string_view text) {
     const std::size_t equals = text.find('=');
     const std::string_view name = text.substr(0, equals);
-    const OptionSpec* spec = nullptr;
+    const OptionEntry* entry = nullptr;
     bool ambiguous = false;
-    for (const OptionSpec& option : kOptions) {
+    for (const OptionEntry& option : kOptions) {
       if (option.name.substr(0, name.size()) != name) continue;
       if (option.name.size() == name.size()) {
-        spec = &option;
+        entry = &option;
         ambiguous = false;
         break;
       }
-      ambiguous = ambiguous || spec != nullptr;
-      spec = &option;
+      ambiguous = ambiguous || entry != nullptr;
+      entry = &option;
     }
     const std::string shown = "--" + std::string(name);
-    if (spec == nullptr) return Fail("unrecognized option " + Quoted(shown));
+    if (entry == nullptr) return Fail("unrecognized option " + Quoted(shown));
     if (ambiguous) return Fail("option " + Quoted(shown) + " is ambiguous");
-    const std::string full = "--" + std::string(spec->name);
-    if (!spec->takes_value) {
+    const std::string full = "--" + std::string(entry->name);
+    if (!entry->takes_value) {
       if (equals != std::string_view::npos) return Fail("option " + Quoted(full) + " doesn't allow an argument");
-      return Apply(*spec, {});
+      return Apply(*entry, {});
     }
-    if (equals != std::string_view::npos) return Apply(*spec, text.substr(equals + 1));
+    if (equals != std::string_view::npos) return Apply(*entry, text.substr(equals + 1));
     if (next_ >= args_.size()) return Fail("option " + Quoted(full) + " requires an argument");
-    Apply(*spec, args_[next_++]);
+    Apply(*entry, args_[next_++]);
   }
 
   void ShortOptions(std::string_view cluster) {
     for (std::size_t i = 0; i < cluster.size() && !done_; ++i) {
-      const OptionSpec* spec = nullptr;
-      for (const OptionSpec& option : kOptions) {
-        if (option.short_name != 0 && option.short_name == cluster[i]) spec = &option;
+      const OptionEntry* entry = nullptr;
+      for (const OptionEntry& option : kOptions) {
+        if (option.short_name != 0 && option.short_name == cluster[i]) entry = &option;
       }
-      if (spec == nullptr) return Fail("invalid option -- " + Quoted(cluster.substr(i, 1)));
-      if (!spec->takes_value) {
-        Apply(*spec, {});
+      if (entry == nullptr) return Fail("invalid option -- " + Quoted(cluster.substr(i, 1)));
+      if (!entry->takes_value) {
+        Apply(*entry, {});
         continue;
       }
       // The rest of the cluster is the value, or else the next argument.
-      if (i + 1 < cluster.size()) return Apply(*spec, cluster.substr(i + 1));
+      if (i + 1 < cluster.size()) return Apply(*entry, cluster.substr(i + 1));
       if (next_ >= args_.size()) return Fail("option requires an argument -- " + Quoted(cluster.substr(i, 1)));
-      return Apply(*spec, args_[next_++]);
+      return Apply(*entry, args_[next_++]);
     }
   }
 
-  void Apply(const OptionSpec& spec, std::string_view value) {
-    const std::string full = "--" + std::string(spec.name);
-    switch (spec.id) {
+  void Apply(const OptionEntry& entry, std::string_view value) {
+    const std::string full = "--" + std::string(entry.name);
+    switch (entry.id) {
       case OptionId::kEntry:
         if (const auto form = FormOfChoice(value, kEntryChoices)) {
           result_.InputForm = FormNames[static_cast<std::size_t>(*form)];
