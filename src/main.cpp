@@ -92,14 +92,15 @@ int RunInteractive() {
     }
     console.Flush();  // a failure of the last write still counts
   } catch (const OutputGone&) {
-    // A reader that has gone ends the program quietly; output lost for
-    // another reason (a closed output, a full disk) is a failure.
+    // A reader that has gone ends the program quietly, unless the input had
+    // already ended at a question; output lost for another reason (a closed
+    // output, a full disk) is a failure.
     if (const char* failure = terminal.WriteFailure()) {
       PosixTerminal::Restore();
       Complain(std::string("write error: ") + failure);
       return kExitFailure;
     }
-    return kExitSuccess;
+    if (!ended_in_question) return kExitSuccess;
   } catch (...) {
     status = kExitFailure;
   }

@@ -596,6 +596,7 @@ PosixTerminal::PosixTerminal() {
   const char* tmux = std::getenv("TMUX");
   theme_.depth = ColourDepthOf(term ? term : "", colorterm ? colorterm : "", tmux != nullptr && tmux[0] != '\0', false);
   size_fd_ = out_tty ? kOut : (in_tty ? kIn : -1);
+  output_tty_ = out_tty;
 
   g_input_terminal = input_ == InputKind::kTerminal ? 1 : 0;
   g_output_terminal = output_ == OutputKind::kTerminal ? 1 : 0;
@@ -759,9 +760,10 @@ bool PosixTerminal::Write(const char* data, std::size_t length) {
 }
 
 const char* PosixTerminal::WriteFailure() const {
-  // A reader that has gone is an end, not a failure; anything else (a
-  // closed output, EIO, a full disk, the file-size limit) lost output.
-  if (write_error_ == 0 || write_error_ == EPIPE) return nullptr;
+  // A reader that has gone (a pipe's, or a terminal that has hung up) is
+  // an end, not a failure; anything else (a closed output, EIO from a file,
+  // a full disk, the file-size limit) lost output.
+  if (write_error_ == 0 || write_error_ == EPIPE || (write_error_ == EIO && output_tty_)) return nullptr;
   return std::strerror(write_error_);
 }
 

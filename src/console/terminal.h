@@ -59,8 +59,9 @@ class PosixTerminal final : public TerminalIo {
   /// colours reset, cursor shown, pushed keyboard modes popped.
   static void Restore();
 
-  /// After Write has failed: the reason when output was lost (closed, EIO,
-  /// a full disk), nullptr when the reader has simply gone (EPIPE).
+  /// After Write has failed: the reason when output was lost (closed, EIO
+  /// from a file, a full disk), nullptr when the reader has simply gone
+  /// (EPIPE, or EIO from a terminal that has hung up).
   const char* WriteFailure() const;
 
  private:
@@ -73,6 +74,7 @@ class PosixTerminal final : public TerminalIo {
   bool keyboard_protocol_ = false;
   TerminalTheme theme_;
   int size_fd_ = -1;
+  bool output_tty_ = false;  // standard output was a terminal at the start
   int wake_fd_ = -1;  // readable when a notice has come (see Read)
   std::string kept_;  // keys typed while the start-up queries were answered
   int write_error_ = 0;  // errno of the failed write
