@@ -1,6 +1,7 @@
 #include "console/screen_writer.h"
 
 #include <array>
+#include <bit>
 #include <climits>
 #include <cstring>
 
@@ -11,6 +12,9 @@ namespace nthroots {
 namespace {
 
 constexpr std::size_t kFlushBytes = 64 * 1024;
+// PutLines writes a piece at least this large straight from the caller's
+// buffer instead of copying it into the pending bytes first.
+constexpr std::size_t kDirectWriteBytes = 16 * 1024;
 constexpr int kLinesPerClockCheck = 32;
 constexpr std::uint64_t kFlushIntervalMs = 30;
 
@@ -60,6 +64,42 @@ const char* PlainRunEnd(const char* p, const char* end) {
   }
   while (p < end && IsPlainAscii(static_cast<unsigned char>(*p))) ++p;
   return p;
+}
+
+// Whether every byte is printable ASCII or a line feed, eight bytes at a
+// time (each mask below is exact per byte: no carry crosses a byte), and how
+// many line feeds there are.
+bool PlainTextLines(std::string_view text, std::int64_t* line_feeds) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHigh = 0x8080808080808080u;
+  constexpr std::uint64_t kLow7 = ~kHigh;
+  constexpr std::uint64_t kLineFeeds = 0x0A * kOnes;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  std::int64_t count = 0;
+  std::uint64_t bad = 0;
+  auto check = [&](std::uint64_t word) {
+    const std::uint64_t low7 = word & kLow7;
+    const std::uint64_t is127 = (low7 + kOnes) & kHigh;
+    const std::uint64_t below32 = ~(low7 + 0x60 * kOnes) & kHigh;
+    const std::uint64_t x = word ^ kLineFeeds;  // a zero byte where a line feed stands
+    const std::uint64_t is_line_feed = ~(((x & kLow7) + kLow7) | x) & kHigh;
+    bad |= (word & kHigh) | is127 | (below32 & ~is_line_feed);
+    count += std::popcount(is_line_feed);
+  };
+  for (; end - p >= 8; p += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    check(word);
+  }
+  if (p < end) {
+    // The tail padded with blanks.
+    std::uint64_t word = 0x20 * kOnes;
+    std::memcpy(&word, p, static_cast<std::size_t>(end - p));
+    check(word);
+  }
+  *line_feeds = count;
+  return bad == 0;
 }
 
 // Escape-sequence parameters (never shown to the user as numbers).
@@ -196,6 +236,27 @@ void ScreenWriter::Put(std::string_view bytes) {
   } else {
     PutTerminal(p, end);
   }
+}
+
+void ScreenWriter::PutLines(std::string_view lines) {
+  if (gone_) throw OutputGone{};
+  std::int64_t line_feeds = 0;
+  if (!plain_ || column_ != 1 || !cells_.empty() || lines.empty() || lines.back() != '\n' ||
+      !PlainTextLines(lines, &line_feeds)) {
+    Put(lines);
+    return;
+  }
+  // Rows of plain text that start in the left column come out exactly as
+  // Put would write them: the bytes themselves.
+  if (lines.size() >= kDirectWriteBytes) {
+    WritePending();
+    WriteOut(lines.data(), lines.size());
+  } else {
+    pending_.append(lines);
+  }
+  row_ = line_feeds >= INT_MAX - row_ ? INT_MAX : row_ + static_cast<int>(line_feeds);
+  TakeNotices();
+  if (pending_.size() >= kFlushBytes || io_.NowMs() - last_write_ms_ >= kFlushIntervalMs) WritePending();
 }
 
 void ScreenWriter::PutGlyph(std::uint8_t byte) {
@@ -468,12 +529,20 @@ void ScreenWriter::Flush() {
 void ScreenWriter::WritePending() {
   if (gone_) throw OutputGone{};
   if (!pending_.empty()) {
-    if (!io_.Write(pending_.data(), pending_.size())) {
+    const bool written = io_.Write(pending_.data(), pending_.size());
+    pending_.clear();
+    if (!written) {
       gone_ = true;
-      pending_.clear();
       throw OutputGone{};
     }
-    pending_.clear();
+  }
+  last_write_ms_ = io_.NowMs();
+}
+
+void ScreenWriter::WriteOut(const char* data, std::size_t length) {
+  if (!io_.Write(data, length)) {
+    gone_ = true;
+    throw OutputGone{};
   }
   last_write_ms_ = io_.NowMs();
 }

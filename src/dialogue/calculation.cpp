@@ -2,14 +2,13 @@
 
 #include <string>
 
-#include "complex/complex_text.h"
 #include "complex/exponential.h"
 #include "complex/roots.h"
 #include "console/console.h"
 #include "dialogue/dialogue.h"
 #include "dialogue/display_complex.h"
 #include "dialogue/input_checks.h"
-#include "text/number_format.h"
+#include "dialogue/root_listing.h"
 #include "text/number_parse.h"
 
 namespace nthroots {
@@ -47,26 +46,6 @@ void AskComponents(Console& console, const std::string& form, TComplex& z) {
   }
 }
 
-/// The decimal text of 1, 2, 3 ... kept as digits and counted up in place:
-/// the same text as FormatInteger(k), without converting k for every root.
-class DecimalCounter {
- public:
-  void Increment() {
-    std::size_t at = sizeof digits_;
-    while (at > first_ && digits_[at - 1] == '9') digits_[--at] = '0';
-    if (at == first_) {
-      digits_[--first_] = '1';
-    } else {
-      ++digits_[at - 1];
-    }
-  }
-  std::string_view Text() const { return {digits_ + first_, sizeof digits_ - first_}; }
-
- private:
-  char digits_[12] = {};
-  std::size_t first_ = sizeof digits_;
-};
-
 }  // namespace
 
 void RunCalculation(Console& console, DialogueState& state) {
@@ -94,22 +73,7 @@ void RunCalculation(Console& console, DialogueState& state) {
   }
   state.Roots = ComputeRoots(state.Z, root_index, state.RootsForm);
 
-  // Each root is written as it is computed: one line per root, built in one
-  // reused buffer (the label, then the number's text, then the line end).
-  std::string line;
-  line.reserve(2 * kMaxNumberText + 64);
-  DecimalCounter label_number;
-  const std::int32_t count = state.Roots.size();
-  for (std::int32_t k = 1; k <= count; ++k) {
-    label_number.Increment();
-    line.assign("Root ");
-    line.append(label_number.Text());
-    line.append(": ");
-    if (root_index >= 10 && k < 10) line.push_back(' ');
-    AppendComplexText(line, state.Roots[k - 1], state.Digits);
-    line.append("\r\n");
-    console.Write(std::string_view(line));
-  }
+  ListRoots(console.Screen(), state.Roots, state.Digits);
 }
 
 }  // namespace nthroots
