@@ -1,7 +1,6 @@
 #include "console/screen_writer.h"
 
 #include <array>
-#include <bit>
 #include <climits>
 #include <cstring>
 
@@ -85,7 +84,9 @@ bool PlainTextLines(std::string_view text, std::int64_t* line_feeds) {
     const std::uint64_t x = word ^ kLineFeeds;  // a zero byte where a line feed stands
     const std::uint64_t is_line_feed = ~(((x & kLow7) + kLow7) | x) & kHigh;
     bad |= (word & kHigh) | is127 | (below32 & ~is_line_feed);
-    count += std::popcount(is_line_feed);
+    // Each line feed is a 1 in its byte: the multiplication sums the bytes
+    // into the top one (at most 8, so no carry), without a popcount call.
+    count += static_cast<std::int64_t>(((is_line_feed >> 7) * kOnes) >> 56);
   };
   for (; end - p >= 8; p += 8) {
     std::uint64_t word;
