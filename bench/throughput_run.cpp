@@ -3,11 +3,13 @@
 // this process may run on, beside the printf baseline doing the same; to a
 // pipe also beside a plain writer that sends the same bytes in 64 KiB blocks.
 // Reports time per root, the ratios and the peak memory. All runs of one
-// call are side by side, so the ratios hold on a busy machine.
+// call are side by side, taken in turns `rounds` times, and the best time of
+// each is reported, so the ratios hold on a busy machine.
 //
-//   throughput_run <nthroots> <printf_roots> [n] [sinks] [forms]
+//   throughput_run <nthroots> <printf_roots> [n] [sinks] [forms] [rounds]
 //     sinks: a comma list of null, pipe, file (default null)
 //     forms: a comma list of standard, polar (default standard,polar)
+//     rounds: how often each run is repeated (default 3)
 
 #include <fcntl.h>
 #include <sched.h>
@@ -15,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -141,7 +144,8 @@ std::vector<std::string> Split(const std::string& list) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s <nthroots> <printf_roots> [n] [null,pipe,file] [standard,polar]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <nthroots> <printf_roots> [n] [null,pipe,file] [standard,polar] [rounds]\n",
+                 argv[0]);
     return 2;
   }
   const std::string program = argv[1], baseline = argv[2];
@@ -160,11 +164,13 @@ int main(int argc, char** argv) {
     }
   }
   const std::vector<std::string> forms = Split(argc > 5 ? argv[5] : "standard,polar");
+  const int rounds = argc > 6 ? std::max(1, std::atoi(argv[6])) : 3;
   const double roots = std::strtod(n.c_str(), nullptr);
   const int cores = Cores();
   const std::string file = "/tmp/throughput_run." + std::to_string(getpid());
 
-  std::printf("n = %s roots of 8, 3 digits; this process may run on %d cores\n", n.c_str(), cores);
+  std::printf("n = %s roots of 8, 3 digits; this process may run on %d cores; best of %d rounds\n", n.c_str(), cores,
+              rounds);
   std::printf("%-9s %-9s %-22s %8s %9s %9s %9s %10s\n", "form", "sink", "program", "threads", "seconds", "ns/root",
               "/ printf", "peak MiB");
   for (const std::string& form : forms) {
@@ -177,14 +183,22 @@ int main(int argc, char** argv) {
         int threads;
         Run run;
       };
-      std::vector<Row> rows;
-      rows.push_back({"printf loop", 1, Measure({baseline, n, form}, "", sink, true, file)});
-      rows.push_back({"nthroots, one core", 1, Measure({program}, input, sink, true, file)});
-      rows.push_back({"nthroots, all cores", cores, Measure({program}, input, sink, false, file)});
+      std::vector<Row> rows = {{"printf loop", 1, {}}, {"nthroots, one core", 1, {}}, {"nthroots, all cores", cores, {}}};
       if (sink == Sink::kPipe) {
         // The same bytes, kept in a file, sent by a plain 64 KiB block writer.
         Measure({program}, input, Sink::kFile, false, file);
-        rows.push_back({"64 KiB block writer", 1, Measure({"block writer"}, "", sink, true, "", file)});
+        rows.push_back({"64 KiB block writer", 1, {}});
+      }
+      for (int round = 0; round < rounds; ++round) {
+        const Run runs[] = {
+            Measure({baseline, n, form}, "", sink, true, file),
+            Measure({program}, input, sink, true, file),
+            Measure({program}, input, sink, false, file),
+            sink == Sink::kPipe ? Measure({"block writer"}, "", sink, true, "", file) : Run{},
+        };
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+          if (round == 0 || runs[i].seconds < rows[i].run.seconds) rows[i].run = runs[i];
+        }
       }
       const double printf_seconds = rows[0].run.seconds;
       for (const Row& row : rows) {
