@@ -13,7 +13,9 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,13 +66,14 @@ void KeepOneCore() {
 
 // Starts argv (with one core when asked) with `input` on its stdin and its
 // stdout to the sink; a pipe is drained here with 64 KiB reads. With
-// `block_source`, the child is not argv but a plain writer copying that file
-// to its stdout in 64 KiB blocks.
+// `block_source`, the child is not argv but a plain writer of that file's
+// bytes to its stdout in 64 KiB blocks, straight from memory: the clock
+// starts once it has the whole file mapped and read in.
 Run Measure(const std::vector<std::string>& argv, const std::string& input, Sink sink, bool one_core,
             const std::string& file, const std::string& block_source = "") {
-  int in[2], out[2] = {-1, -1};
-  if (pipe(in) != 0 || (sink == Sink::kPipe && pipe(out) != 0)) std::exit(2);
-  const auto start = std::chrono::steady_clock::now();
+  int in[2], out[2] = {-1, -1}, ready[2] = {-1, -1};
+  if (pipe(in) != 0 || (sink == Sink::kPipe && pipe(out) != 0) || pipe(ready) != 0) std::exit(2);
+  auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
     if (one_core) KeepOneCore();
@@ -87,25 +90,38 @@ Run Measure(const std::vector<std::string>& argv, const std::string& input, Sink
     }
     close(in[0]);
     close(in[1]);
+    close(ready[0]);
     if (!block_source.empty()) {
       const int fd = open(block_source.c_str(), O_RDONLY);
-      if (fd < 0) _exit(126);
-      std::vector<char> block(kBlock);
-      for (ssize_t got; (got = read(fd, block.data(), block.size())) > 0;) {
-        for (ssize_t at = 0; at < got;) {
-          const ssize_t n = write(1, block.data() + at, static_cast<std::size_t>(got - at));
-          if (n <= 0) _exit(1);
-          at += n;
-        }
+      struct stat st {};
+      if (fd < 0 || fstat(fd, &st) != 0) _exit(126);
+      const auto size = static_cast<std::size_t>(st.st_size);
+      void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+      if (map == MAP_FAILED) _exit(126);
+      const char* bytes = static_cast<const char*>(map);
+      if (write(ready[1], "r", 1) != 1) _exit(1);
+      for (std::size_t at = 0; at < size;) {
+        const std::size_t chunk = size - at < kBlock ? size - at : kBlock;
+        const ssize_t n = write(1, bytes + at, chunk);
+        if (n <= 0) _exit(1);
+        at += static_cast<std::size_t>(n);
       }
       _exit(0);
     }
+    close(ready[1]);
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     execv(args[0], args.data());
     _exit(127);
   }
+  close(ready[1]);
+  if (!block_source.empty()) {
+    char r;
+    if (read(ready[0], &r, 1) != 1) std::exit(2);
+    start = std::chrono::steady_clock::now();
+  }
+  close(ready[0]);
   close(in[0]);
   if (!input.empty() && write(in[1], input.data(), input.size()) != static_cast<ssize_t>(input.size())) std::exit(2);
   close(in[1]);
