@@ -48,20 +48,15 @@ int Cores() {
   return CPU_COUNT(&set);
 }
 
-// In the child: only the first core of the affinity.
+// In the child: only the core it was started on (the scheduler's choice,
+// likely a free one).
 void KeepOneCore() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return;
-  for (int c = 0; c < CPU_SETSIZE; ++c) {
-    if (CPU_ISSET(c, &set)) {
-      cpu_set_t one;
-      CPU_ZERO(&one);
-      CPU_SET(c, &one);
-      sched_setaffinity(0, sizeof one, &one);
-      return;
-    }
-  }
+  const int cpu = sched_getcpu();
+  if (cpu < 0) return;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(cpu, &one);
+  sched_setaffinity(0, sizeof one, &one);
 }
 
 // Starts argv (with one core when asked) with `input` on its stdin and its
@@ -207,10 +202,10 @@ int main(int argc, char** argv) {
       }
       for (int round = 0; round < rounds; ++round) {
         const Run runs[] = {
-            Measure({baseline, n, form}, "", sink, true, file),
+            Measure({baseline, n, form}, "", sink, false, file),
             Measure({program}, input, sink, true, file),
             Measure({program}, input, sink, false, file),
-            sink == Sink::kPipe ? Measure({"block writer"}, "", sink, true, "", file) : Run{},
+            sink == Sink::kPipe ? Measure({"block writer"}, "", sink, false, "", file) : Run{},
         };
         for (std::size_t i = 0; i < rows.size(); ++i) {
           if (round == 0 || runs[i].seconds < rows[i].run.seconds) rows[i].run = runs[i];
