@@ -1,6 +1,8 @@
 #include "console/screen_writer.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <climits>
 #include <cstring>
 
@@ -65,42 +67,46 @@ const char* PlainRunEnd(const char* p, const char* end) {
   return p;
 }
 
-// Whether every byte is printable ASCII or a line feed, eight bytes at a
-// time (each mask below is exact per byte: no carry crosses a byte), and how
-// many line feeds there are.
+// Sixteen bytes as one vector (a GCC and clang extension, plain SSE2 on
+// x86-64): a comparison gives -1 in every lane where it holds.
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+
+// Whether every byte is printable ASCII or a line feed, and how many line
+// feeds there are: sixteen bytes at a time, the line feeds counted per lane
+// (at most 255 rounds before the lanes are summed).
 bool PlainTextLines(std::string_view text, std::int64_t* line_feeds) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kHigh = 0x8080808080808080u;
-  constexpr std::uint64_t kLow7 = ~kHigh;
-  constexpr std::uint64_t kLineFeeds = 0x0A * kOnes;
+  constexpr std::ptrdiff_t kLanes = 16;
+  constexpr std::ptrdiff_t kRoundsPerSum = 255;
   const char* p = text.data();
   const char* const end = p + text.size();
   std::int64_t count = 0;
-  std::uint64_t bad = 0;
-  auto check = [&](std::uint64_t word) {
-    const std::uint64_t low7 = word & kLow7;
-    const std::uint64_t is127 = (low7 + kOnes) & kHigh;
-    const std::uint64_t below32 = ~(low7 + 0x60 * kOnes) & kHigh;
-    const std::uint64_t x = word ^ kLineFeeds;  // a zero byte where a line feed stands
-    const std::uint64_t is_line_feed = ~(((x & kLow7) + kLow7) | x) & kHigh;
-    bad |= (word & kHigh) | is127 | (below32 & ~is_line_feed);
-    // Each line feed is a 1 in its byte: the multiplication sums the bytes
-    // into the top one (at most 8, so no carry), without a popcount call.
-    count += static_cast<std::int64_t>(((is_line_feed >> 7) * kOnes) >> 56);
-  };
-  for (; end - p >= 8; p += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);
-    check(word);
+  Bytes16 bad{};
+  while (end - p >= kLanes) {
+    const std::ptrdiff_t rounds = std::min((end - p) / kLanes, kRoundsPerSum);
+    const char* const stop = p + rounds * kLanes;
+    Bytes16 feeds{};
+    for (; p < stop; p += kLanes) {
+      Bytes16 v;
+      std::memcpy(&v, p, sizeof v);
+      const Bytes16 is_line_feed = reinterpret_cast<Bytes16>(v == 10);
+      bad |= (reinterpret_cast<Bytes16>(v < 32) & ~is_line_feed) | reinterpret_cast<Bytes16>(v >= 127);
+      feeds -= is_line_feed;
+    }
+    for (int lane = 0; lane < kLanes; ++lane) count += feeds[lane];
   }
-  if (p < end) {
-    // The tail padded with blanks.
-    std::uint64_t word = 0x20 * kOnes;
-    std::memcpy(&word, p, static_cast<std::size_t>(end - p));
-    check(word);
+  std::uint64_t halves[2];
+  std::memcpy(halves, &bad, sizeof halves);
+  if ((halves[0] | halves[1]) != 0) return false;
+  for (; p < end; ++p) {
+    const auto byte = static_cast<unsigned char>(*p);
+    if (byte == '\n') {
+      ++count;
+    } else if (!IsPlainAscii(byte)) {
+      return false;
+    }
   }
   *line_feeds = count;
-  return bad == 0;
+  return true;
 }
 
 // Escape-sequence parameters (never shown to the user as numbers).

@@ -419,6 +419,28 @@ TEST(ScreenWriterLines, SameResultAsPut) {
   EXPECT_EQ(ScreenWriter(terminal.io).LineEnd(), "\r\n");
 }
 
+// The plain text's own way checks its bytes sixteen at a time: every byte
+// value at every place of a piece (in a vector lane or in the tail) gives
+// what Put gives.
+TEST(ScreenWriterLines, EveryByteAtEveryPlaceOfAPiece) {
+  const std::string line = "Root 12: -0.5 + 0.866i and some more text.\n";  // 43 bytes: two vectors and a tail
+  for (int b = 0; b < 256; ++b) {
+    for (std::size_t at = 0; at + 1 < line.size(); ++at) {
+      std::string piece = line + line;
+      piece[at + line.size()] = static_cast<char>(b);
+      Window put(80, 4, OutputKind::kPlain);
+      ScreenWriter a(put.io);
+      a.Put(piece);
+      Window lines(80, 4, OutputKind::kPlain);
+      ScreenWriter w(lines.io);
+      w.PutLines(piece);
+      ASSERT_EQ(lines.Written(w), put.Written(a)) << "byte " << b << " at " << at;
+      ASSERT_EQ(w.Row(), a.Row()) << "byte " << b << " at " << at;
+      ASSERT_EQ(w.Column(), a.Column()) << "byte " << b << " at " << at;
+    }
+  }
+}
+
 // As plain text a large piece goes out in one write of its own, after what
 // was pending; small pieces gather until 64 KiB or the 30 ms clock.
 TEST(ScreenWriterLines, LargePiecesAreWrittenAtOnceSmallOnesGather) {
