@@ -154,6 +154,9 @@ class ParallelListing {
       slots_[s].text.reserve(kSlotBytes);
       slots_[s].block = static_cast<std::int64_t>(s);
     }
+    // Room for every thread first, so that only a thread's own start can
+    // fail below.
+    threads_.reserve(static_cast<std::size_t>(workers));
     AsyncSignalsBlocked blocked;
     try {
       for (int w = 0; w < workers; ++w) threads_.emplace_back([this] { Work(); });
