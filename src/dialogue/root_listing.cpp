@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <system_error>
@@ -31,9 +32,6 @@ constexpr std::int64_t kFirstRoots = 32;
 // A block of lines: what one worker formats in one go and the writer
 // emits in one write (to a pipe or a file).
 constexpr std::size_t kBlockBytes = 64 * 1024;
-// The longest line: "Root 2147483647: ", the widest root text (the polar
-// form: three number texts and 20 fixed bytes) and "\r\n".
-constexpr std::size_t kMaxRootLine = 18 + 3 * kMaxNumberText + 32 + 2;
 constexpr std::size_t kSlotBytes = kBlockBytes + kMaxRootLine;
 // Beyond this many workers the writer is the limit; the ring of blocks
 // stays within a few MiB for any number of cores.
@@ -91,13 +89,13 @@ class RootLabel {
 
 // The longest of the lines of roots sampled evenly from first to last.
 std::size_t LongestSampledLine(const TComplexRoots& roots, int digits, std::int64_t first, std::int64_t last,
-                               std::string_view line_end, std::string& scratch) {
-  std::size_t longest = 0;
+                               std::string_view line_end, char* scratch) {
+  std::size_t longest = 1;
   const std::int64_t step = std::max<std::int64_t>(1, (last - first) / (kSampleRoots - 1));
   for (std::int64_t k = first; k <= last; k += step) {
-    scratch.clear();
-    AppendRootLines(scratch, roots, digits, k, k, line_end);
-    longest = std::max(longest, scratch.size());
+    std::size_t length = 0;
+    WriteRootLines(scratch, &length, roots, digits, k, k, line_end, 0);
+    longest = std::max(longest, length);
   }
   return longest;
 }
@@ -151,7 +149,7 @@ class ParallelListing {
     slots_ = std::make_unique<Slot[]>(slot_count_);
     for (std::size_t s = 0; s < slot_count_; ++s) {
       // Every buffer is made here: the workers allocate nothing.
-      slots_[s].text.reserve(kSlotBytes);
+      slots_[s].data = std::make_unique_for_overwrite<char[]>(kSlotBytes);
       slots_[s].block = static_cast<std::int64_t>(s);
     }
     // Room for every thread first, so that only a thread's own start can
@@ -196,12 +194,11 @@ class ParallelListing {
         if (failure_ != nullptr) std::rethrow_exception(failure_);
       }
       // The slot is the writer's until it hands it back.
-      screen_.PutLines(slot.text);
+      screen_.PutLines({slot.data.get(), slot.length});
       const std::int64_t block_last = BlockLast(j);
       for (std::int64_t k = slot.next; k <= block_last;) {
-        slot.text.clear();
-        k = AppendRootLines(slot.text, roots_, digits_, k, block_last, line_end_, kBlockBytes);
-        screen_.PutLines(slot.text);
+        k = WriteRootLines(slot.data.get(), &slot.length, roots_, digits_, k, block_last, line_end_, kBlockBytes);
+        screen_.PutLines({slot.data.get(), slot.length});
       }
       {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -214,7 +211,8 @@ class ParallelListing {
 
  private:
   struct Slot {
-    std::string text;
+    std::unique_ptr<char[]> data;
+    std::size_t length = 0;
     std::int64_t block = 0;  // the block it holds or may take next
     bool ready = false;      // text holds the block's lines from its first root to next - 1
     std::int64_t next = 0;
@@ -239,11 +237,12 @@ class ParallelListing {
           slot->free.wait(lock, [&] { return stop_ || (slot->block == j && !slot->ready); });
           if (stop_) return;
         }
-        slot->text.clear();
-        const std::int64_t next =
-            AppendRootLines(slot->text, roots_, digits_, BlockFirst(j), BlockLast(j), line_end_, kBlockBytes);
+        std::size_t length = 0;
+        const std::int64_t next = WriteRootLines(slot->data.get(), &length, roots_, digits_, BlockFirst(j),
+                                                 BlockLast(j), line_end_, kBlockBytes);
         {
           std::lock_guard<std::mutex> lock(mutex_);
+          slot->length = length;
           slot->next = next;
           slot->ready = true;
         }
@@ -280,8 +279,10 @@ class ParallelListing {
 
 }  // namespace
 
-std::int64_t AppendRootLines(std::string& out, const TComplexRoots& roots, int digits, std::int64_t first,
-                             std::int64_t last, std::string_view line_end, std::size_t byte_limit) {
+std::int64_t WriteRootLines(char* out, std::size_t* length, const TComplexRoots& roots, int digits,
+                            std::int64_t first, std::int64_t last, std::string_view line_end,
+                            std::size_t byte_limit) {
+  *length = 0;
   first = std::max<std::int64_t>(first, 1);
   last = std::min<std::int64_t>(last, roots.size());
   if (first > last) return first;
@@ -289,17 +290,37 @@ std::int64_t AppendRootLines(std::string& out, const TComplexRoots& roots, int d
   TComplex root;
   root.Form = roots.Form();
   RootLabel label(first, roots.size());
+  char* o = out;
   std::int64_t k = first;
   for (;;) {
     roots.Components(static_cast<std::int32_t>(k - 1), root.A, root.B);
-    out.append(label.Text());
-    AppendComplexText(out, root, digits);
-    out.append(line_end);
+    const std::string_view label_text = label.Text();
+    std::memcpy(o, label_text.data(), label_text.size());
+    o += label_text.size();
+    o += WriteComplexText(o, root, digits);
+    std::memcpy(o, line_end.data(), line_end.size());
+    o += line_end.size();
+    *length = static_cast<std::size_t>(o - out);
     if (k == last) return last + 1;
     ++k;
-    if (out.size() >= byte_limit) return k;
+    if (*length >= byte_limit) return k;
     label.Next();
   }
+}
+
+std::int64_t AppendRootLines(std::string& out, const TComplexRoots& roots, int digits, std::int64_t first,
+                             std::int64_t last, std::string_view line_end, std::size_t byte_limit) {
+  first = std::max<std::int64_t>(first, 1);
+  last = std::min<std::int64_t>(last, roots.size());
+  char line[kMaxRootLine];
+  std::int64_t k = first;
+  while (k <= last) {
+    if (k > first && out.size() >= byte_limit) break;
+    std::size_t length = 0;
+    k = WriteRootLines(line, &length, roots, digits, k, k, line_end, 0);
+    out.append(line, length);
+  }
+  return k;
 }
 
 int UsableCores() {
@@ -320,12 +341,12 @@ void ListRoots(ScreenWriter& screen, const TComplexRoots& roots, int digits, con
   std::int64_t k = std::max<std::int64_t>(options.first, 1);
   if (k > last) return;
   const std::string_view line_end = screen.LineEnd();
-  std::string block;
-  block.reserve(kSlotBytes);
+  const auto block = std::make_unique_for_overwrite<char[]>(kSlotBytes);
+  std::size_t length = 0;
 
   const std::int64_t first_end = std::min(last, k + kFirstRoots - 1);
-  k = AppendRootLines(block, roots, digits, k, first_end, line_end);
-  screen.PutLines(block);
+  k = WriteRootLines(block.get(), &length, roots, digits, k, first_end, line_end, kBlockBytes);
+  screen.PutLines({block.get(), length});
   if (k > last) return;
   screen.Flush();
 
@@ -336,7 +357,7 @@ void ListRoots(ScreenWriter& screen, const TComplexRoots& roots, int digits, con
     if (block_roots <= 0) {
       // Blocks of about 7/8 of a slot by the longest of the sampled lines,
       // so that nearly every block fits its slot whole.
-      const std::size_t longest = LongestSampledLine(roots, digits, k, last, line_end, block);
+      const std::size_t longest = LongestSampledLine(roots, digits, k, last, line_end, block.get());
       block_roots = std::max<std::int64_t>(1, static_cast<std::int64_t>(kBlockBytes / 8 * 7 / longest));
     }
     ParallelListing listing(screen, roots, digits, k, last, block_roots, workers);
@@ -346,9 +367,8 @@ void ListRoots(ScreenWriter& screen, const TComplexRoots& roots, int digits, con
     }
   }
   while (k <= last) {
-    block.clear();
-    k = AppendRootLines(block, roots, digits, k, last, line_end, kBlockBytes);
-    screen.PutLines(block);
+    k = WriteRootLines(block.get(), &length, roots, digits, k, last, line_end, kBlockBytes);
+    screen.PutLines({block.get(), length});
   }
 }
 

@@ -9,11 +9,16 @@
 #include <string>
 #include <string_view>
 
+#include "complex/complex_text.h"
 #include "complex/roots.h"
 
 namespace nthroots {
 
 class ScreenWriter;
+
+/// Room one line needs: "Root 2147483647: ", the room of the widest root
+/// text, and a line end of at most two bytes.
+inline constexpr std::size_t kMaxRootLine = 18 + kMaxComplexText + 2;
 
 /// Appends the lines of roots first to last (1-based; first >= 1 and last <=
 /// roots.size()): "Root ", k, ": ", one blank more when there are at least 10
@@ -22,6 +27,15 @@ class ScreenWriter;
 /// of the first root not appended: last + 1 when all are.
 std::int64_t AppendRootLines(std::string& out, const TComplexRoots& roots, int digits, std::int64_t first,
                              std::int64_t last, std::string_view line_end, std::size_t byte_limit = SIZE_MAX);
+
+/// The same lines written at out, which has room for byte_limit +
+/// kMaxRootLine bytes (line_end at most two bytes): each byte written once.
+/// Before each line after the first it stops once byte_limit bytes or more
+/// are written. *length gets the bytes written; returns the first root not
+/// written.
+std::int64_t WriteRootLines(char* out, std::size_t* length, const TComplexRoots& roots, int digits,
+                            std::int64_t first, std::int64_t last, std::string_view line_end,
+                            std::size_t byte_limit);
 
 /// Lists of at least this many roots (after the first lines, which are
 /// written at once) are computed by worker threads.
