@@ -1,6 +1,8 @@
 // Roots per second for n = 10^6 with 3 digits: every element read from the
-// sequence and its text built into one reused string, nothing written.
-// Items per second is roots per second (one core).
+// sequence and its text built into one reused string, nothing written; the
+// listing's lines built in blocks as the listing builds them; and the whole
+// listing through the screen writer into an output that takes everything,
+// on one thread and on every core. Items per second is roots per second.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +11,9 @@
 
 #include "complex/complex_text.h"
 #include "complex/roots.h"
+#include "console/screen_writer.h"
+#include "console/terminal_io.h"
+#include "dialogue/root_listing.h"
 #include "text/locale_separators.h"
 
 namespace {
@@ -57,5 +62,66 @@ void BM_RootsArithmetic(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRoots);
 }
 BENCHMARK(BM_RootsArithmetic)->Arg(0)->Arg(2)->MinWarmUpTime(0.5)->Unit(benchmark::kMillisecond);
+
+// The listing's lines, root label and line end included, in 64 KiB blocks
+// (one core).
+void BM_RootLines(benchmark::State& state) {
+  nthroots::SetLocaleSeparators({'.', ','});
+  const std::string& form = FormNames[static_cast<std::size_t>(state.range(0))];
+  state.SetLabel(form);
+  std::string block;
+  block.reserve(80 * 1024);
+  for (auto _ : state) {
+    const nthroots::TComplexRoots roots = nthroots::ComputeRoots(kNumber, kRoots, form);
+    for (std::int64_t k = 1; k <= kRoots;) {
+      block.clear();
+      k = nthroots::AppendRootLines(block, roots, kDigits, k, kRoots, "\n", 64 * 1024);
+      benchmark::DoNotOptimize(block.data());
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kRoots);
+}
+BENCHMARK(BM_RootLines)->DenseRange(0, 3)->MinWarmUpTime(0.5)->Unit(benchmark::kMillisecond);
+
+// An output that takes every byte at once, as plain text.
+class NullOutput : public nthroots::TerminalIo {
+ public:
+  ReadStatus Read(std::uint8_t*, std::size_t, std::size_t* count, int) override {
+    *count = 0;
+    return ReadStatus::kEnd;
+  }
+  bool Write(const char* data, std::size_t length) override {
+    benchmark::DoNotOptimize(data);
+    bytes += length;
+    return true;
+  }
+  nthroots::WindowSize Size() override { return {}; }
+  bool TakeResized() override { return false; }
+  std::uint64_t NowMs() override { return 0; }
+  nthroots::OutputKind Output() const override { return nthroots::OutputKind::kPlain; }
+  nthroots::InputKind Input() const override { return nthroots::InputKind::kStream; }
+  bool Colours() const override { return false; }
+  std::uint64_t bytes = 0;
+};
+
+// The whole listing of the standard form through the screen writer, with
+// 1 thread and with one per core (argument 0).
+void BM_ListRoots(benchmark::State& state) {
+  nthroots::SetLocaleSeparators({'.', ','});
+  nthroots::ListingOptions options;
+  options.threads = state.range(0) > 0 ? static_cast<int>(state.range(0)) : nthroots::UsableCores();
+  state.SetLabel(std::to_string(options.threads) + " threads");
+  const nthroots::TComplexRoots roots = nthroots::ComputeRoots(kNumber, kRoots, FormNames[0]);
+  for (auto _ : state) {
+    NullOutput out;
+    nthroots::ScreenWriter screen(out);
+    nthroots::ListRoots(screen, roots, kDigits, options);
+    screen.Flush();
+    benchmark::DoNotOptimize(out.bytes);
+  }
+  state.SetItemsProcessed(state.iterations() * kRoots);
+}
+BENCHMARK(BM_ListRoots)->Arg(1)->Arg(0)->MinWarmUpTime(0.5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,14 +1,25 @@
 // Whole-program throughput: nthroots fed through a pipe lists n roots of 8
-// into /dev/null (or a pipe), beside the printf baseline doing the same.
-// Reports roots per second, the wall-time ratio and the peak memory.
+// (Cartesian entry, 3 digits) into a sink, on one core and on all the cores
+// this process may run on, beside the printf baseline doing the same; to a
+// pipe also beside a plain writer that sends the same bytes in 64 KiB blocks.
+// Reports time per root, the ratios and the peak memory. All runs of one
+// call are side by side, taken in turns `rounds` times, and the best time of
+// each is reported, so the ratios hold on a busy machine.
 //
-//   throughput_run <nthroots> <printf_roots> [n] [null|pipe]
+//   throughput_run <nthroots> <printf_roots> [n] [sinks] [forms] [rounds]
+//     sinks: a comma list of null, pipe, file (default null)
+//     forms: a comma list of standard, polar (default standard,polar)
+//     rounds: how often each run is repeated (default 3)
 
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,46 +28,102 @@
 
 namespace {
 
+enum class Sink { kNull, kPipe, kFile };
+
+const char* SinkName(Sink sink) { return sink == Sink::kNull ? "/dev/null" : sink == Sink::kPipe ? "pipe" : "file"; }
+
 struct Run {
   double seconds = 0;
   long peak_kib = 0;
   long long bytes = 0;
 };
 
-// Starts argv with input on its stdin and its stdout to /dev/null or a pipe
-// that is drained here; waits for it.
-Run Measure(const std::vector<std::string>& argv, const std::string& input, bool to_pipe) {
-  int in[2], out[2] = {-1, -1};
-  if (pipe(in) != 0 || (to_pipe && pipe(out) != 0)) std::exit(2);
-  const auto start = std::chrono::steady_clock::now();
+constexpr std::size_t kBlock = 64 * 1024;
+
+// The cores this process may run on.
+int Cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return CPU_COUNT(&set);
+}
+
+// In the child: only the core it was started on (the scheduler's choice,
+// likely a free one).
+void KeepOneCore() {
+  const int cpu = sched_getcpu();
+  if (cpu < 0) return;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(cpu, &one);
+  sched_setaffinity(0, sizeof one, &one);
+}
+
+// Starts argv (with one core when asked) with `input` on its stdin and its
+// stdout to the sink; a pipe is drained here with 64 KiB reads. With
+// `block_source`, the child is not argv but a plain writer of that file's
+// bytes to its stdout in 64 KiB blocks, straight from memory: the clock
+// starts once it has the whole file mapped and read in.
+Run Measure(const std::vector<std::string>& argv, const std::string& input, Sink sink, bool one_core,
+            const std::string& file, const std::string& block_source = "") {
+  int in[2], out[2] = {-1, -1}, ready[2] = {-1, -1};
+  if (pipe(in) != 0 || (sink == Sink::kPipe && pipe(out) != 0) || pipe(ready) != 0) std::exit(2);
+  auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
+    if (one_core) KeepOneCore();
     dup2(in[0], 0);
-    if (to_pipe) {
+    if (sink == Sink::kPipe) {
       dup2(out[1], 1);
+      close(out[0]);
+      close(out[1]);
     } else {
-      const int null = open("/dev/null", O_WRONLY);
-      dup2(null, 1);
+      const int fd = sink == Sink::kNull ? open("/dev/null", O_WRONLY) : open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (fd < 0) _exit(126);
+      dup2(fd, 1);
+      close(fd);
     }
     close(in[0]);
     close(in[1]);
-    if (to_pipe) {
-      close(out[0]);
-      close(out[1]);
+    close(ready[0]);
+    if (!block_source.empty()) {
+      const int fd = open(block_source.c_str(), O_RDONLY);
+      struct stat st {};
+      if (fd < 0 || fstat(fd, &st) != 0) _exit(126);
+      const auto size = static_cast<std::size_t>(st.st_size);
+      void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+      if (map == MAP_FAILED) _exit(126);
+      const char* bytes = static_cast<const char*>(map);
+      if (write(ready[1], "r", 1) != 1) _exit(1);
+      for (std::size_t at = 0; at < size;) {
+        const std::size_t chunk = size - at < kBlock ? size - at : kBlock;
+        const ssize_t n = write(1, bytes + at, chunk);
+        if (n <= 0) _exit(1);
+        at += static_cast<std::size_t>(n);
+      }
+      _exit(0);
     }
+    close(ready[1]);
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     execv(args[0], args.data());
     _exit(127);
   }
+  close(ready[1]);
+  if (!block_source.empty()) {
+    char r;
+    if (read(ready[0], &r, 1) != 1) std::exit(2);
+    start = std::chrono::steady_clock::now();
+  }
+  close(ready[0]);
   close(in[0]);
   if (!input.empty() && write(in[1], input.data(), input.size()) != static_cast<ssize_t>(input.size())) std::exit(2);
   close(in[1]);
   Run run;
-  if (to_pipe) {
+  if (sink == Sink::kPipe) {
     close(out[1]);
-    std::vector<char> buffer(1 << 16);
+    std::vector<char> buffer(kBlock);
     ssize_t got;
     while ((got = read(out[0], buffer.data(), buffer.size())) > 0) run.bytes += got;
     close(out[0]);
@@ -73,31 +140,91 @@ Run Measure(const std::vector<std::string>& argv, const std::string& input, bool
   return run;
 }
 
+std::vector<std::string> Split(const std::string& list) {
+  std::vector<std::string> items;
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t comma = list.find(',', at);
+    items.push_back(list.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+    if (comma == std::string::npos) return items;
+    at = comma + 1;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s <nthroots> <printf_roots> [n] [null|pipe]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s <nthroots> <printf_roots> [n] [null,pipe,file] [standard,polar] [rounds]\n",
+                 argv[0]);
     return 2;
   }
   const std::string program = argv[1], baseline = argv[2];
   const std::string n = argc > 3 ? argv[3] : "10000000";
-  const bool to_pipe = argc > 4 && std::string(argv[4]) == "pipe";
+  std::vector<Sink> sinks;
+  for (const std::string& name : Split(argc > 4 ? argv[4] : "null")) {
+    if (name == "null") {
+      sinks.push_back(Sink::kNull);
+    } else if (name == "pipe") {
+      sinks.push_back(Sink::kPipe);
+    } else if (name == "file") {
+      sinks.push_back(Sink::kFile);
+    } else {
+      std::fprintf(stderr, "unknown sink %s\n", name.c_str());
+      return 2;
+    }
+  }
+  const std::vector<std::string> forms = Split(argc > 5 ? argv[5] : "standard,polar");
+  const int rounds = argc > 6 ? std::max(1, std::atoi(argv[6])) : 3;
   const double roots = std::strtod(n.c_str(), nullptr);
+  const int cores = Cores();
+  const std::string file = "/tmp/throughput_run." + std::to_string(getpid());
 
-  std::printf("n = %s roots of 8, 3 digits, output to %s\n", n.c_str(), to_pipe ? "a pipe" : "/dev/null");
-  std::printf("%-10s %-10s %10s %14s %10s %10s\n", "form", "program", "seconds", "roots/s", "ns/root", "peak MiB");
-  for (const std::string form : {"standard", "polar"}) {
+  std::printf("n = %s roots of 8, 3 digits; this process may run on %d cores; best of %d rounds\n", n.c_str(), cores,
+              rounds);
+  std::printf("%-9s %-9s %-22s %8s %9s %9s %9s %10s\n", "form", "sink", "program", "threads", "seconds", "ns/root",
+              "/ printf", "peak MiB");
+  for (const std::string& form : forms) {
     // Cartesian entry, the display form, 3 digits, n, a = 8, b = 0; the
     // input then ends, which ends the program.
     const std::string input = std::string("1\n") + (form == "polar" ? "2" : "0") + "\n3\n" + n + "\n8\n0\n";
-    const Run ours = Measure({program}, input, to_pipe);
-    const Run base = Measure({baseline, n, form}, "", to_pipe);
-    for (const auto& [name, run] : {std::pair{"nthroots", ours}, std::pair{"printf", base}}) {
-      std::printf("%-10s %-10s %10.3f %14.0f %10.1f %10.1f\n", form.c_str(), name, run.seconds, roots / run.seconds,
-                  run.seconds * 1e9 / roots, run.peak_kib / 1024.0);
+    for (Sink sink : sinks) {
+      struct Row {
+        std::string name;
+        int threads;
+        Run run;
+      };
+      std::vector<Row> rows = {{"printf loop", 1, {}}, {"nthroots, one core", 1, {}}, {"nthroots, all cores", cores, {}}};
+      if (sink == Sink::kPipe) {
+        // The same bytes, kept in a file, sent by a plain 64 KiB block writer.
+        Measure({program}, input, Sink::kFile, false, file);
+        rows.push_back({"64 KiB block writer", 1, {}});
+      }
+      for (int round = 0; round < rounds; ++round) {
+        const Run runs[] = {
+            Measure({baseline, n, form}, "", sink, false, file),
+            Measure({program}, input, sink, true, file),
+            Measure({program}, input, sink, false, file),
+            sink == Sink::kPipe ? Measure({"block writer"}, "", sink, false, "", file) : Run{},
+        };
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+          if (round == 0 || runs[i].seconds < rows[i].run.seconds) rows[i].run = runs[i];
+        }
+      }
+      const double printf_seconds = rows[0].run.seconds;
+      for (const Row& row : rows) {
+        std::printf("%-9s %-9s %-22s %8d %9.3f %9.1f %9.2f %10.1f\n", form.c_str(), SinkName(sink), row.name.c_str(),
+                    row.threads, row.run.seconds, row.run.seconds * 1e9 / roots, row.run.seconds / printf_seconds,
+                    row.run.peak_kib / 1024.0);
+      }
+      if (sink == Sink::kPipe) {
+        const double writer = rows.back().run.seconds;
+        std::printf("%-9s %-9s share of the block writer's bandwidth: one core %.0f %%, all cores %.0f %%\n",
+                    form.c_str(), SinkName(sink), 100.0 * writer / rows[1].run.seconds,
+                    100.0 * writer / rows[2].run.seconds);
+      }
     }
-    std::printf("%-10s wall-time ratio nthroots / printf = %.2f\n", form.c_str(), ours.seconds / base.seconds);
   }
+  unlink(file.c_str());
   return 0;
 }

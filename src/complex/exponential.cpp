@@ -81,9 +81,10 @@ void ToExponential(TComplex& z) {
       t = turn + t;
     }
   }
-  // A -0 here is the arctangent of an underflowed negative ratio, a tiny
-  // negative angle: it goes to 2pi like every other tiny negative angle.
-  if (t < 0.0 || (t == 0.0 && std::signbit(t))) {
+  // Only an angle below zero is turned up by 2pi: a -0 (the arctangent of a
+  // negative ratio that underflowed) is not below zero and stays -0, so the
+  // roots start at angle 0 as they do for the same ratio with a plus sign.
+  if (t < 0.0) {
     t = t + kTwoPi;
   } else if (t > kTwoPi) {
     t = t - kTwoPi;

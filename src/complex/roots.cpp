@@ -20,21 +20,25 @@ double Power(double x, double y) {
 
 }  // namespace
 
-TComplex TComplexRoots::operator[](std::int32_t index) const {
+void TComplexRoots::Components(std::int32_t index, double& a, double& b) const {
   // theta = ((2.0 / n) * (k - 1)) * pi + t, one rounding per step; separate
   // statements keep the compiler from fusing a product into the sum.
   const double turns = step_ * static_cast<double>(index);
   const double angle = turns * kPi;
   const double theta = angle + offset_;
+  if (rectangular_) {
+    a = std::cos(theta) * modulus_;
+    b = std::sin(theta) * modulus_;
+  } else {
+    a = modulus_;
+    b = theta;
+  }
+}
+
+TComplex TComplexRoots::operator[](std::int32_t index) const {
   TComplex root;
   root.Form = form_;
-  if (rectangular_) {
-    root.A = std::cos(theta) * modulus_;
-    root.B = std::sin(theta) * modulus_;
-  } else {
-    root.A = modulus_;
-    root.B = theta;
-  }
+  Components(index, root.A, root.B);
   return root;
 }
 

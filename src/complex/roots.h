@@ -20,6 +20,12 @@ class TComplexRoots {
   bool empty() const { return count_ == 0; }
   /// Element index (0 <= index < size()).
   TComplex operator[](std::int32_t index) const;
+  /// The two components of element index, the same values as operator[]
+  /// gives, without building a record: a listing keeps one record with the
+  /// form set once and fills in only the numbers.
+  void Components(std::int32_t index, double& a, double& b) const;
+  /// The form of every element.
+  const std::string& Form() const { return form_; }
 
  private:
   friend TComplexRoots ComputeRoots(const TComplex& z, std::int32_t n, const std::string& roots_form);

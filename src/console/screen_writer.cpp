@@ -1,6 +1,8 @@
 #include "console/screen_writer.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <climits>
 #include <cstring>
 
@@ -11,6 +13,9 @@ namespace nthroots {
 namespace {
 
 constexpr std::size_t kFlushBytes = 64 * 1024;
+// PutLines writes a piece at least this large straight from the caller's
+// buffer instead of copying it into the pending bytes first.
+constexpr std::size_t kDirectWriteBytes = 16 * 1024;
 constexpr int kLinesPerClockCheck = 32;
 constexpr std::uint64_t kFlushIntervalMs = 30;
 
@@ -60,6 +65,48 @@ const char* PlainRunEnd(const char* p, const char* end) {
   }
   while (p < end && IsPlainAscii(static_cast<unsigned char>(*p))) ++p;
   return p;
+}
+
+// Sixteen bytes as one vector (a GCC and clang extension, plain SSE2 on
+// x86-64): a comparison gives -1 in every lane where it holds.
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+
+// Whether every byte is printable ASCII or a line feed, and how many line
+// feeds there are: sixteen bytes at a time, the line feeds counted per lane
+// (at most 255 rounds before the lanes are summed).
+bool PlainTextLines(std::string_view text, std::int64_t* line_feeds) {
+  constexpr std::ptrdiff_t kLanes = 16;
+  constexpr std::ptrdiff_t kRoundsPerSum = 255;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  std::int64_t count = 0;
+  Bytes16 bad{};
+  while (end - p >= kLanes) {
+    const std::ptrdiff_t rounds = std::min((end - p) / kLanes, kRoundsPerSum);
+    const char* const stop = p + rounds * kLanes;
+    Bytes16 feeds{};
+    for (; p < stop; p += kLanes) {
+      Bytes16 v;
+      std::memcpy(&v, p, sizeof v);
+      const Bytes16 is_line_feed = reinterpret_cast<Bytes16>(v == 10);
+      bad |= (reinterpret_cast<Bytes16>(v < 32) & ~is_line_feed) | reinterpret_cast<Bytes16>(v >= 127);
+      feeds -= is_line_feed;
+    }
+    for (int lane = 0; lane < kLanes; ++lane) count += feeds[lane];
+  }
+  std::uint64_t halves[2];
+  std::memcpy(halves, &bad, sizeof halves);
+  if ((halves[0] | halves[1]) != 0) return false;
+  for (; p < end; ++p) {
+    const auto byte = static_cast<unsigned char>(*p);
+    if (byte == '\n') {
+      ++count;
+    } else if (!IsPlainAscii(byte)) {
+      return false;
+    }
+  }
+  *line_feeds = count;
+  return true;
 }
 
 // Escape-sequence parameters (never shown to the user as numbers).
@@ -196,6 +243,27 @@ void ScreenWriter::Put(std::string_view bytes) {
   } else {
     PutTerminal(p, end);
   }
+}
+
+void ScreenWriter::PutLines(std::string_view lines) {
+  if (gone_) throw OutputGone{};
+  std::int64_t line_feeds = 0;
+  if (!plain_ || column_ != 1 || !cells_.empty() || lines.empty() || lines.back() != '\n' ||
+      !PlainTextLines(lines, &line_feeds)) {
+    Put(lines);
+    return;
+  }
+  // Rows of plain text that start in the left column come out exactly as
+  // Put would write them: the bytes themselves.
+  if (lines.size() >= kDirectWriteBytes) {
+    WritePending();
+    WriteOut(lines.data(), lines.size());
+  } else {
+    pending_.append(lines);
+  }
+  row_ = line_feeds >= INT_MAX - row_ ? INT_MAX : row_ + static_cast<int>(line_feeds);
+  TakeNotices();
+  if (pending_.size() >= kFlushBytes || io_.NowMs() - last_write_ms_ >= kFlushIntervalMs) WritePending();
 }
 
 void ScreenWriter::PutGlyph(std::uint8_t byte) {
@@ -468,12 +536,20 @@ void ScreenWriter::Flush() {
 void ScreenWriter::WritePending() {
   if (gone_) throw OutputGone{};
   if (!pending_.empty()) {
-    if (!io_.Write(pending_.data(), pending_.size())) {
+    const bool written = io_.Write(pending_.data(), pending_.size());
+    pending_.clear();
+    if (!written) {
       gone_ = true;
-      pending_.clear();
       throw OutputGone{};
     }
-    pending_.clear();
+  }
+  last_write_ms_ = io_.NowMs();
+}
+
+void ScreenWriter::WriteOut(const char* data, std::size_t length) {
+  if (!io_.Write(data, length)) {
+    gone_ = true;
+    throw OutputGone{};
   }
   last_write_ms_ = io_.NowMs();
 }

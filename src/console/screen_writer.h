@@ -4,14 +4,15 @@
 // buffered and flushed when 64 KiB are pending, on Flush(), and on a clock of
 // about 30 ms checked every few dozen lines.
 //
-// On a terminal the writer drives the screen itself: auto-wrap is off (the
-// terminal layer switches it off), so writing into the last column is followed
-// by our own CR LF, and the terminal's cursor always stands where the model
-// says. Sequences sent: CR, LF, BS, "CSI col G" after an LF that leaves
-// column 1 (so the result does not hang on the terminal's output processing),
-// "CSI row;col H" after a resize, "CSI H CSI 2J" to clear, SGR colours (a
-// colour that would not read on a light background in the shade the theme
-// rule of console/colour_contrast.h gives).
+// On a terminal the writer drives the screen itself: writing into the last
+// column is followed at once by our own CR LF, so the terminal never wraps a
+// row by itself, its cursor always stands where the model says, and the
+// result is the same whether its auto-wrap is on (as we leave it: terminals
+// are much faster with it on) or off. Sequences sent: CR, LF, BS, "CSI col G"
+// after an LF that leaves column 1 (so the result does not hang on the
+// terminal's output processing), "CSI row;col H" after a resize, "CSI H
+// CSI 2J" to clear, SGR colours (a colour that would not read on a light
+// background in the shade the theme rule of console/colour_contrast.h gives).
 // It keeps what each cell shows, so the whole window can be drawn again.
 //
 // As plain text (a pipe, a file, TERM=dumb) no escape sequence is ever sent:
@@ -57,6 +58,16 @@ class ScreenWriter {
   void Put(std::string_view bytes);
   void Put(char byte) { Put(std::string_view(&byte, 1)); }
 
+  /// The line end that PutLines takes: "\n" as plain text, "\r\n" on a
+  /// terminal.
+  std::string_view LineEnd() const { return plain_ ? std::string_view("\n") : std::string_view("\r\n"); }
+
+  /// Whole lines, each ending in LineEnd(): the same as Put, for a listing.
+  /// As plain text, lines of printable ASCII that start in the left column
+  /// go out as they stand, a large piece in one write straight from the
+  /// caller's buffer; on a terminal they take Put's way through the cells.
+  void PutLines(std::string_view lines);
+
   /// Draws the byte's glyph in the cell under the cursor and moves on, also
   /// for the bytes that Put treats as controls (a typed Ctrl+G is seen).
   void PutGlyph(std::uint8_t byte);
@@ -100,6 +111,7 @@ class ScreenWriter {
   void EmitRow();
   void EndPlainRow();
   void WritePending();
+  void WriteOut(const char* data, std::size_t length);
 
   TerminalIo& io_;
   const bool plain_;

@@ -33,10 +33,10 @@ constexpr int kOut = 1;
 constexpr std::uint64_t kReplyWaitMs = 100;
 constexpr std::uint64_t kCutReplyWaitMs = 200;
 
-constexpr char kStartSequences[] = "\x1b[?7l\x1b[?1036s\x1b[?1036h";
-// After a stop we could not see (SIGSTOP) our modes are set again, without
+constexpr char kStartSequences[] = "\x1b[?1036s\x1b[?1036h";
+// After a stop we could not see (SIGSTOP) our mode is set again, without
 // saving the meta mode a second time: its saved value is still the shell's.
-constexpr char kRefreshSequences[] = "\x1b[?7l\x1b[?1036h";
+constexpr char kRefreshSequences[] = "\x1b[?1036h";
 constexpr char kQueries[] = "\x1b[?u\x1b[c";
 // Disambiguate, event types, alternate keys, all keys as escape codes.
 constexpr char kPushKeyboard[] = "\x1b[>15u";

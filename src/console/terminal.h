@@ -3,12 +3,13 @@
 // full writes, the window size. The only code that touches termios and file
 // descriptors.
 //
-// Sequences sent to a terminal at start: CSI ?7l (we wrap ourselves),
-// CSI ?1036s CSI ?1036h (xterm: Alt sends ESC), unless colours are off the
-// background colour and palette queries OSC 11 and OSC 4;255, the keyboard
-// protocol query CSI ?u followed by the device attributes query CSI c, and,
-// where the protocol is spoken, its push CSI >15u. At every end: CSI <u (if pushed),
-// CSI ?1036r, CSI ?7h, CSI 0m, CSI ?25h, then the termios settings as found.
+// Sequences sent to a terminal at start: CSI ?1036s CSI ?1036h (xterm: Alt
+// sends ESC), unless colours are off the background colour and palette
+// queries OSC 11 and OSC 4;255, the keyboard protocol query CSI ?u followed
+// by the device attributes query CSI c, and, where the protocol is spoken,
+// its push CSI >15u; auto-wrap is left as it is, the writer wraps rows
+// itself. At every end: CSI <u (if pushed), CSI ?1036r, CSI ?7h, CSI 0m,
+// CSI ?25h, then the termios settings as found.
 //
 // Signals. Every signal whose default action ends the program gives the
 // terminal back first, then ends the program as that action would; SIGQUIT

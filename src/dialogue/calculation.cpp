@@ -9,6 +9,7 @@
 #include "dialogue/dialogue.h"
 #include "dialogue/display_complex.h"
 #include "dialogue/input_checks.h"
+#include "dialogue/root_listing.h"
 #include "text/number_format.h"
 #include "text/number_parse.h"
 
@@ -47,26 +48,6 @@ void AskComponents(Console& console, const std::string& form, TComplex& z) {
   }
 }
 
-/// The decimal text of 1, 2, 3 ... kept as digits and counted up in place:
-/// the same text as FormatInteger(k), without converting k for every root.
-class DecimalCounter {
- public:
-  void Increment() {
-    std::size_t at = sizeof digits_;
-    while (at > first_ && digits_[at - 1] == '9') digits_[--at] = '0';
-    if (at == first_) {
-      digits_[--first_] = '1';
-    } else {
-      ++digits_[at - 1];
-    }
-  }
-  std::string_view Text() const { return {digits_ + first_, sizeof digits_ - first_}; }
-
- private:
-  char digits_[12] = {};
-  std::size_t first_ = sizeof digits_;
-};
-
 }  // namespace
 
 std::string CalculationHeader(std::int32_t root_index, const TComplex& z, std::int32_t digits) {
@@ -100,22 +81,7 @@ TComplexRoots ListCalculation(Console& console, std::int32_t root_index, TComple
   ToComputationForm(z);
   const TComplexRoots roots = ComputeRoots(z, root_index, roots_form);
 
-  // Each root is written as it is computed: one line per root, built in one
-  // reused buffer (the label, then the number's text, then the line end).
-  std::string line;
-  line.reserve(2 * kMaxNumberText + 64);
-  DecimalCounter label_number;
-  const std::int32_t count = roots.size();
-  for (std::int32_t k = 1; k <= count; ++k) {
-    label_number.Increment();
-    line.assign("Root ");
-    line.append(label_number.Text());
-    line.append(": ");
-    if (root_index >= 10 && k < 10) line.push_back(' ');
-    AppendComplexText(line, roots[k - 1], digits);
-    line.append("\r\n");
-    console.Write(std::string_view(line));
-  }
+  ListRoots(console.Screen(), roots, digits);
   return roots;
 }
 

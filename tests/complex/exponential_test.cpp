@@ -31,7 +31,8 @@ TEST_P(ToExponentialExact, GivesModulusAndAngleBitForBit) {
   EXPECT_EQ(z.Form, "exponential");
   EXPECT_EQ(z.A, c.r);
   EXPECT_EQ(z.B, c.t);
-  EXPECT_FALSE(std::signbit(z.B));
+  // Bit for bit: only the one -0 case below expects the sign bit.
+  EXPECT_EQ(std::signbit(z.B), std::signbit(c.t));
 }
 
 // The arctangents below lie at least 0.27 units in the last place from a
@@ -60,17 +61,23 @@ INSTANTIATE_TEST_SUITE_P(ArctangentOnAnAxis, ToExponentialExact,
                                            Case{1e300, 1e-300, 1e300, 0},             // +0, first
                                            Case{-1e300, 1e-300, 1e300, 3.141592653589793},  // -0, second
                                            Case{-1e300, -1e-300, 1e300, 3.141592653589793}, // +0, third
-                                           Case{1e300, -1e-300, 1e300, 6.283185307179586}));  // -0, fourth
+                                           Case{1e300, -1e-300, 1e300, -0.0}));  // -0, fourth: not below 0
 
-// A tiny negative angle in the fourth quadrant becomes 2pi, whether the
-// arctangent still sees it or the ratio has underflowed.
-TEST(ToExponential, TinyNegativeAngleGoesToTwoPiBothWays) {
+// A tiny negative angle in the fourth quadrant becomes 2pi; a ratio that has
+// underflowed gives an arctangent of -0, which is not below zero and stays
+// -0, as the normalisation's rule "only when T < 0" says.
+TEST(ToExponential, TinyNegativeAngleGoesToTwoPiButMinusZeroStays) {
   TComplex seen{FormNames[0], 1, -1e-20};
   TComplex underflowed{FormNames[0], 1e300, -1e-300};
+  TComplex typed{FormNames[0], 1e200, -1e-200};  // 1 with 200 zeros, -0.0...01
   ToExponential(seen);
   ToExponential(underflowed);
+  ToExponential(typed);
   EXPECT_EQ(seen.B, 6.283185307179586);
-  EXPECT_EQ(underflowed.B, seen.B);
+  for (const TComplex& z : {underflowed, typed}) {
+    EXPECT_EQ(z.B, 0.0);
+    EXPECT_TRUE(std::signbit(z.B));
+  }
 }
 
 // Within the double range the modulus is exactly sqrt(b*b + a*a) (square

@@ -368,6 +368,106 @@ TEST(ScreenWriterPlain, SameCellRewrittenWithSameByteIsNoChange) {
   EXPECT_EQ(win.Written(w), "abc");
 }
 
+// PutLines is Put for whole lines: the same bytes, cursor and row, whether
+// the plain text's own way applies (printable ASCII from the left column)
+// or not (other bytes, an unfinished row before, no line end at the end).
+TEST(ScreenWriterLines, SameResultAsPut) {
+  struct LinesCase {
+    const char* name;
+    std::string before;  // written with Put first
+    std::string lines;
+  };
+  const LinesCase cases[] = {
+      {"plain lines", "", "Root 1:  2\nRoot 2: -1 + 1.732i\n"},
+      {"after a finished row", "Title\r\n\r\n", "Root 1:  2\n"},
+      {"one line exactly as wide as the window", "", "0123456789\n"},
+      {"longer than the window", "", "0123456789abc\n\n"},
+      {"a separator above 127", "", "Root 1:  1\xb7" "5\n"},
+      {"a control byte", "", "a\x01b\n"},
+      {"DEL", "", "a\x7f\n"},
+      {"no line end at the end", "", "Root 1:  2\nRoot"},
+      {"after an unfinished row", "? ", "12\n"},
+      {"over cells of the row", "abc\r", "X\n"},
+      {"carriage return inside", "", "abc\rX\n"},
+      {"nothing", "x", ""},
+  };
+  for (OutputKind kind : {OutputKind::kPlain, OutputKind::kTerminal}) {
+    for (const LinesCase& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (kind == OutputKind::kPlain ? ", plain" : ", terminal"));
+      Window put(10, 4, kind);
+      ScreenWriter a(put.io);
+      Window lines(10, 4, kind);
+      ScreenWriter b(lines.io);
+      std::string text = c.lines;
+      if (kind == OutputKind::kTerminal) {
+        // On a terminal the line end is CR LF.
+        text.clear();
+        for (char ch : c.lines) text += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+      }
+      a.Put(c.before);
+      a.Put(text);
+      b.Put(c.before);
+      b.PutLines(text);
+      EXPECT_EQ(lines.Written(b), put.Written(a));
+      EXPECT_EQ(b.Column(), a.Column());
+      EXPECT_EQ(b.Row(), a.Row());
+    }
+  }
+  Window plain(10, 4, OutputKind::kPlain);
+  Window terminal(10, 4, OutputKind::kTerminal);
+  EXPECT_EQ(ScreenWriter(plain.io).LineEnd(), "\n");
+  EXPECT_EQ(ScreenWriter(terminal.io).LineEnd(), "\r\n");
+}
+
+// The plain text's own way checks its bytes sixteen at a time: every byte
+// value at every place of a piece (in a vector lane or in the tail) gives
+// what Put gives.
+TEST(ScreenWriterLines, EveryByteAtEveryPlaceOfAPiece) {
+  const std::string line = "Root 12: -0.5 + 0.866i and some more text.\n";  // 43 bytes: two vectors and a tail
+  for (int b = 0; b < 256; ++b) {
+    for (std::size_t at = 0; at + 1 < line.size(); ++at) {
+      std::string piece = line + line;
+      piece[at + line.size()] = static_cast<char>(b);
+      Window put(80, 4, OutputKind::kPlain);
+      ScreenWriter a(put.io);
+      a.Put(piece);
+      Window lines(80, 4, OutputKind::kPlain);
+      ScreenWriter w(lines.io);
+      w.PutLines(piece);
+      ASSERT_EQ(lines.Written(w), put.Written(a)) << "byte " << b << " at " << at;
+      ASSERT_EQ(w.Row(), a.Row()) << "byte " << b << " at " << at;
+      ASSERT_EQ(w.Column(), a.Column()) << "byte " << b << " at " << at;
+    }
+  }
+}
+
+// As plain text a large piece goes out in one write of its own, after what
+// was pending; small pieces gather until 64 KiB or the 30 ms clock.
+TEST(ScreenWriterLines, LargePiecesAreWrittenAtOnceSmallOnesGather) {
+  FakeTerminal io(OutputKind::kPlain);
+  io.now_ms = 1000;
+  ScreenWriter w(io);
+  w.Put("Calculation\r\n");
+  std::string large;
+  while (large.size() < 16 * 1024) large += "Root 1234: -0.5 + 0.866i\n";
+  w.PutLines(large);
+  EXPECT_EQ(io.writes, 2);
+  EXPECT_EQ(io.output, "Calculation\n" + large);
+  const std::string small = "Root 1:  2\n";
+  w.PutLines(small);
+  io.now_ms = 1029;
+  w.PutLines(small);
+  EXPECT_EQ(io.writes, 2) << "29 ms after the last write";
+  io.now_ms = 1030;
+  w.PutLines(small);
+  EXPECT_EQ(io.writes, 3);
+  EXPECT_EQ(io.output, "Calculation\n" + large + small + small + small);
+  EXPECT_EQ(w.Row(), 2 + static_cast<int>(large.size() / 25) + 3);
+  io.output_gone = true;
+  EXPECT_THROW(w.PutLines(large), OutputGone);
+  EXPECT_THROW(w.PutLines(small), OutputGone);
+}
+
 TEST(ScreenWriterFlush, NothingWrittenBeforeAFlushForShortOutput) {
   for (OutputKind kind : {OutputKind::kTerminal, OutputKind::kPlain}) {
     FakeTerminal io(kind);

@@ -34,8 +34,8 @@ namespace nthroots {
 namespace {
 
 // With colours the background and palette queries go first, in the same write.
-constexpr char kStart[] = "\x1b[?7l\x1b[?1036s\x1b[?1036h\x1b]11;?\x1b\\\x1b]4;255;?\x1b\\\x1b[?u\x1b[c";
-constexpr char kStartNoColour[] = "\x1b[?7l\x1b[?1036s\x1b[?1036h\x1b[?u\x1b[c";
+constexpr char kStart[] = "\x1b[?1036s\x1b[?1036h\x1b]11;?\x1b\\\x1b]4;255;?\x1b\\\x1b[?u\x1b[c";
+constexpr char kStartNoColour[] = "\x1b[?1036s\x1b[?1036h\x1b[?u\x1b[c";
 constexpr char kEnd[] = "\x1b[?1036r\x1b[?7h\x1b[0m\x1b[?25h";
 constexpr char kDa1[] = "\x1b[?1;2c";
 
@@ -509,7 +509,7 @@ TEST(TerminalIo, PipesDumbTerminalsAndNoColour) {
     } else if (c.input_tty) {
       EXPECT_EQ(peer.seen, std::string(c.colours ? kStart : kStartNoColour) + "Rout\n" + kEnd);
     } else {
-      EXPECT_EQ(peer.seen, std::string("\x1b[?7l\x1b[?1036s\x1b[?1036h") + "Rout\r\n" + kEnd);
+      EXPECT_EQ(peer.seen, std::string("\x1b[?1036s\x1b[?1036h") + "Rout\r\n" + kEnd);
     }
     EXPECT_EQ(TermiosDifference(before, pty.Now()), "");
   }
@@ -733,7 +733,7 @@ TEST(TerminalJobControl, AfterAStopThatCannotBeCaughtTheTerminalIsTakenAgain) {
     ASSERT_TRUE(peer.WaitFor("REPAINT", at_stop));
     // Our modes again; the meta mode is not saved a second time, and the
     // keyboard protocol, never popped, is not pushed again.
-    EXPECT_EQ(peer.seen.substr(at_stop), "\x1b[?7l\x1b[?1036hREPAINT");
+    EXPECT_EQ(peer.seen.substr(at_stop), "\x1b[?1036hREPAINT");
     EXPECT_EQ(TermiosDifference(raw, pty.Now()), "");
     peer.Type("q");
     if (protocol) {
@@ -742,7 +742,7 @@ TEST(TerminalJobControl, AfterAStopThatCannotBeCaughtTheTerminalIsTakenAgain) {
     }
     EXPECT_EQ(WaitChild(child, &peer), ExitStatus::Code(0));
     EXPECT_EQ(TermiosDifference(before, pty.Now()), "");
-    EXPECT_EQ(peer.seen.substr(at_stop), std::string("\x1b[?7l\x1b[?1036hREPAINT") + (protocol ? kPopAndQuery : "") + kEnd);
+    EXPECT_EQ(peer.seen.substr(at_stop), std::string("\x1b[?1036hREPAINT") + (protocol ? kPopAndQuery : "") + kEnd);
   }
 }
 
@@ -768,7 +768,7 @@ TEST(TerminalJobControl, AStopRequestGivesTheTerminalBackThenTakesItAgain) {
   ASSERT_TRUE(peer.WaitFor(kPopAndQuery, at_stop));
   peer.Type(kDa1);
   ASSERT_TRUE(peer.WaitFor("REPAINT", at_stop));
-  const std::string start_again = "\x1b[?7l\x1b[?1036s\x1b[?1036h";
+  const std::string start_again = "\x1b[?1036s\x1b[?1036h";
   EXPECT_EQ(peer.seen.substr(at_stop), std::string(kPopAndQuery) + kEnd + start_again + kPush + "REPAINT");
   EXPECT_EQ(TermiosDifference(raw, pty.Now()), "");
   peer.Type("q");

@@ -70,7 +70,7 @@ TEST(FirstScreen, EveryRowAndColourUpToTheLastComponent) {
 
   ExpectTitleColours(pty);
   EXPECT_FALSE(pty.CellAt(1, 1).bold) << "bright colours must not come from bold";
-  EXPECT_FALSE(pty.AutoWrap()) << "the program wraps by itself while it runs";
+  EXPECT_TRUE(pty.AutoWrap()) << "the program wraps by itself and leaves the terminal's auto-wrap on";
 }
 
 TEST(FirstScreen, FormQuestionsRepeatWithTheirHeadingOnAnythingButOneAllowedDigit) {

@@ -188,7 +188,7 @@ TEST(JobControl, AStoppedProgramGivesTheTerminalBackAndTakesItAgainWithTheScreen
     EXPECT_EQ(pty.CursorRow(), row);
     EXPECT_EQ(pty.CursorColumn(), column);
     for (int r = 1; r <= pty.Rows(); ++r) EXPECT_EQ(pty.ForegroundMap(r), colours[r - 1]) << "row " << r;
-    EXPECT_FALSE(pty.AutoWrap());
+    EXPECT_TRUE(pty.AutoWrap()) << "the program wraps by itself and leaves auto-wrap on";
     EXPECT_EQ(pty.KeyboardModesPushed(), 1);
     const auto now = pty.TermiosNow();
     ASSERT_TRUE(now);
