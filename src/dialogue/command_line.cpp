@@ -158,25 +158,26 @@ class Parser {
     }
   }
 
+  // A form option: the form its value names, or a usage error listing the choices.
+  template <std::size_t N>
+  void ApplyForm(std::string& form, const std::array<FormChoice, N>& choices, const std::string& option,
+                 std::string_view value) {
+    if (const auto index = FormOfChoice(value, choices)) {
+      form = FormNames[static_cast<std::size_t>(*index)];
+    } else {
+      Fail("invalid argument " + Quoted(value) + " for " + Quoted(option) + ": it is one of " + ChoiceList(choices));
+    }
+  }
+
   void Apply(const OptionEntry& entry, std::string_view value) {
     const std::string full = "--" + std::string(entry.name);
     switch (entry.id) {
       case OptionId::kEntry:
-        if (const auto form = FormOfChoice(value, kEntryChoices)) {
-          result_.InputForm = FormNames[static_cast<std::size_t>(*form)];
-        } else {
-          Fail("invalid argument " + Quoted(value) + " for " + Quoted(full) + ": it is one of " +
-               ChoiceList(kEntryChoices));
-        }
+        ApplyForm(result_.InputForm, kEntryChoices, full, value);
         listing_option_ = full;
         break;
       case OptionId::kRoots:
-        if (const auto form = FormOfChoice(value, kRootsChoices)) {
-          result_.RootsForm = FormNames[static_cast<std::size_t>(*form)];
-        } else {
-          Fail("invalid argument " + Quoted(value) + " for " + Quoted(full) + ": it is one of " +
-               ChoiceList(kRootsChoices));
-        }
+        ApplyForm(result_.RootsForm, kRootsChoices, full, value);
         listing_option_ = full;
         break;
       case OptionId::kDigits:
