@@ -12,7 +12,7 @@
 #include "console/console.h"
 #include "console/screen_writer.h"
 #include "console/standard_output.h"
-#include "console/terminal.h"
+#include "console/platform_terminal.h"
 #include "dialogue/command_line.h"
 #include "dialogue/dialogue.h"
 #include "dialogue/one_shot.h"
@@ -74,7 +74,7 @@ int RunOneShot(const CommandLine& command) {
 
 int RunInteractive() {
   // Start-up order: the terminal, then the dialogue's state.
-  PosixTerminal terminal;
+  PlatformTerminal terminal;
   int status = kExitSuccess;
   bool ended_in_question = false;
   try {
@@ -96,7 +96,7 @@ int RunInteractive() {
     // already ended at a question; output lost for another reason (a closed
     // output, a full disk) is a failure.
     if (const char* failure = terminal.WriteFailure()) {
-      PosixTerminal::Restore();
+      PlatformTerminal::Restore();
       Complain(std::string("write error: ") + failure);
       return kExitFailure;
     }
@@ -104,7 +104,7 @@ int RunInteractive() {
   } catch (...) {
     status = kExitFailure;
   }
-  PosixTerminal::Restore();
+  PlatformTerminal::Restore();
   if (ended_in_question) {
     Complain("the input ended at a question, before the roots were listed");
     status = kExitFailure;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "console/cell_console.h"
 #include "console/key_codes.h"
 #include "text/locale_charset.h"
 #include "text/number_format.h"
@@ -76,6 +77,17 @@ void Console::WriteLine(std::int32_t value) {
 void Console::Flush() { screen_.Flush(); }
 
 KeyEvent Console::NextEvent() {
+  if (CellConsole* cells = io_.Cells()) {
+    // A console of cells delivers key events itself.
+    for (;;) {
+      screen_.Flush();
+      FollowResize();
+      KeyEvent event;
+      const auto status = cells->ReadKeyEvent(&event, -1);
+      if (status == CellConsole::KeyStatus::kKey) return event;
+      if (status == CellConsole::KeyStatus::kEnd) throw InputEnded{};
+    }
+  }
   std::array<std::uint8_t, 4096> bytes{};
   for (;;) {
     if (auto event = decoder_.Next(false)) {

@@ -190,8 +190,9 @@ ScreenWriter::ScreenWriter(TerminalIo& io, std::uint8_t start_attribute)
       plain_(io.Output() == OutputKind::kPlain),
       colours_(!plain_ && io.Colours()),
       window_(io.Size()),
-      attribute_(start_attribute),
-      blank_attribute_(start_attribute) {
+      attribute_(io.Cells() != nullptr ? io.Cells()->StartAttribute() : start_attribute),
+      blank_attribute_(attribute_),
+      cell_console_(io.Cells()) {
   const TerminalTheme theme = io.Theme();
   for (int colour = 0; colour < kColours; ++colour) {
     foreground_on_default_[colour] = ForegroundParameters(colour, true, theme);
@@ -220,6 +221,13 @@ void ScreenWriter::SetTextColor(std::uint8_t colour) {
 
 void ScreenWriter::ClearScreen() {
   if (gone_) throw OutputGone{};
+  if (cell_console_ != nullptr) {
+    EndCellRun();
+    CellCheck(cell_console_->ClearWindow(attribute_));
+    column_ = 1;
+    row_ = 1;
+    return;
+  }
   if (plain_) {
     if (!cells_.empty()) EndPlainRow();
     column_ = 1;
@@ -238,7 +246,9 @@ void ScreenWriter::Put(std::string_view bytes) {
   if (gone_) throw OutputGone{};
   const char* p = bytes.data();
   const char* end = p + bytes.size();
-  if (plain_) {
+  if (cell_console_ != nullptr) {
+    PutCells(p, end);
+  } else if (plain_) {
     PutPlain(p, end);
   } else {
     PutTerminal(p, end);
@@ -268,6 +278,10 @@ void ScreenWriter::PutLines(std::string_view lines) {
 
 void ScreenWriter::PutGlyph(std::uint8_t byte) {
   if (gone_) throw OutputGone{};
+  if (cell_console_ != nullptr) {
+    CellGlyph(byte);
+    return;
+  }
   if (plain_) {
     SetCell(column_ - 1, static_cast<char>(byte));
     if (column_ < INT_MAX) ++column_;
@@ -469,6 +483,14 @@ void ScreenWriter::EndPlainRow() {
 void ScreenWriter::Resize(WindowSize size) {
   if (size.columns < 1) size.columns = 1;
   if (size.rows < 1) size.rows = 1;
+  if (cell_console_ != nullptr) {
+    // The console keeps its own cells: only the model follows.
+    EndCellRun();
+    window_ = size;
+    if (row_ > window_.rows) row_ = window_.rows;
+    if (column_ > window_.columns) column_ = window_.columns;
+    return;
+  }
   window_ = size;
   if (plain_) return;
   screen_cells_.Resize(window_, row_, blank_attribute_);
@@ -529,6 +551,7 @@ void ScreenWriter::Repaint() {
 void ScreenWriter::Flush() {
   if (gone_) throw OutputGone{};
   TakeNotices();
+  if (cell_console_ != nullptr) PlaceCellCursor();
   if (plain_) EmitRow();
   WritePending();
 }

@@ -18,6 +18,10 @@
 // As plain text (a pipe, a file, TERM=dumb) no escape sequence is ever sent:
 // there is no width or height, a line end is "\n", and the current row is
 // held as cells so that echoed edits come out as the screen would show them.
+//
+// On a console of cells (console/cell_console.h) the model is drawn into the
+// console's own cells: runs of glyphs in one row and one attribute, the
+// window scrolled and cleared by the console, the cursor placed before waits.
 
 #include <array>
 #include <cstdint>
@@ -25,6 +29,7 @@
 #include <string_view>
 
 #include "console/screen_cells.h"
+#include "console/cell_console.h"
 #include "console/terminal_io.h"
 
 namespace nthroots {
@@ -112,6 +117,13 @@ class ScreenWriter {
   void EndPlainRow();
   void WritePending();
   void WriteOut(const char* data, std::size_t length);
+  // The cell console path (screen_writer_cells.cpp).
+  void PutCells(const char* p, const char* end);
+  void CellGlyph(std::uint8_t byte);
+  void CellLineDown();
+  void EndCellRun();
+  void PlaceCellCursor();
+  void CellCheck(bool ok);
 
   TerminalIo& io_;
   const bool plain_;
@@ -139,6 +151,13 @@ class ScreenWriter {
   bool cells_changed_ = false;
   // Terminal output: every cell of the window.
   ScreenCells screen_cells_;
+  // A cell console: the run of glyphs not yet drawn, where it starts and in
+  // which attribute.
+  CellConsole* const cell_console_;
+  std::u16string run_;
+  int run_column_ = 1;
+  int run_row_ = 1;
+  std::uint8_t run_attribute_ = 0;
 };
 
 }  // namespace nthroots

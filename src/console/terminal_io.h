@@ -9,6 +9,8 @@
 
 namespace nthroots {
 
+class CellConsole;
+
 struct WindowSize {
   int columns = 80;
   int rows = 24;
@@ -63,6 +65,10 @@ class TerminalIo {
   virtual bool Colours() const = 0;
   /// The terminal's background, as far as it told, and the colours it takes.
   virtual TerminalTheme Theme() const { return {}; }
+
+  /// The console as cells and key events (console/cell_console.h), when it
+  /// is one; nullptr for a byte stream or a terminal of escape sequences.
+  virtual CellConsole* Cells() { return nullptr; }
 };
 
 }  // namespace nthroots

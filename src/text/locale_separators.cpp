@@ -2,6 +2,14 @@
 
 #include <clocale>
 #include <cstdint>
+#include <string>
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#endif
 
 #include "text/charset.h"
 
@@ -72,6 +80,42 @@ Separators SeparatorsFromLocaleTexts(const char* decimal_point, const char* thou
                     SeparatorByte(thousands_sep, defaults.thousands)};
 }
 
+#ifdef _WIN32
+
+namespace {
+
+// One item of the user's locale as UTF-8; false when the locale does not give
+// it. The user's own changes to the settings count.
+bool UserLocaleText(LCTYPE item, std::string& text) {
+  wchar_t buffer[LOCALE_NAME_MAX_LENGTH];
+  const int n = GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, item, buffer, LOCALE_NAME_MAX_LENGTH);
+  if (n <= 0) return false;
+  text.clear();
+  for (int i = 0; i < n && buffer[i] != 0; ++i) {
+    char32_t cp = static_cast<char16_t>(buffer[i]);
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && buffer[i + 1] >= 0xDC00 && buffer[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<char16_t>(buffer[++i]) - 0xDC00);
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      return false;  // a lone surrogate is no character
+    }
+    AppendUtf8(text, cp);
+  }
+  return true;
+}
+
+}  // namespace
+
+void LoadLocaleSeparators() {
+  std::string decimal;
+  std::string thousands;
+  const bool have_decimal = UserLocaleText(LOCALE_SDECIMAL, decimal);
+  const bool have_thousands = UserLocaleText(LOCALE_STHOUSAND, thousands);
+  g_locale_separators = SeparatorsFromLocaleTexts(have_decimal ? decimal.c_str() : nullptr,
+                                                  have_thousands ? thousands.c_str() : nullptr);
+}
+
+#else
+
 void LoadLocaleSeparators() {
   if (std::setlocale(LC_NUMERIC, "") == nullptr) {
     g_locale_separators = Separators{};
@@ -84,6 +128,7 @@ void LoadLocaleSeparators() {
   std::setlocale(LC_NUMERIC, "C");
 }
 
+#endif
 
 void SetLocaleSeparators(Separators separators) { g_locale_separators = separators; }
 

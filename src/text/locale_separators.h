@@ -10,7 +10,8 @@ struct Separators {
   char thousands = ',';
 };
 
-/// Reads the user's numeric locale (LC_NUMERIC from the environment), maps its
+/// Reads the user's numeric locale (LC_NUMERIC from the environment; on
+/// Windows the user's locale settings through GetLocaleInfoEx), maps its
 /// separators to single bytes and stores them; puts the C library's numeric
 /// locale back to "C". Call once, before anything else.
 void LoadLocaleSeparators();
