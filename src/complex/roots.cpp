@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "complex/angles.h"
+#include "complex/trigonometry.h"
 
 namespace nthroots {
 
@@ -27,8 +28,10 @@ void TComplexRoots::Components(std::int32_t index, double& a, double& b) const {
   const double angle = turns * kPi;
   const double theta = angle + offset_;
   if (rectangular_) {
-    a = std::cos(theta) * modulus_;
-    b = std::sin(theta) * modulus_;
+    // Correctly rounded, so every platform shows the same roots.
+    const SineCosine sc = SinCos(theta);
+    a = sc.cosine * modulus_;
+    b = sc.sine * modulus_;
   } else {
     a = modulus_;
     b = theta;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "complex/complex_text.h"
+#include "complex/trigonometry.h"
 #include "support/allocation_count.h"
 #include "support/scoped_separators.h"
 #include "text/locale_separators.h"
@@ -43,7 +44,8 @@ std::vector<TComplex> EagerRoots(double r, double t, std::int32_t n, const std::
     const double angle = turns * kPi;
     const double theta = angle + offset;
     if (form == "standard" || form == "Cartesian") {
-      out.push_back({form, std::cos(theta) * rho, std::sin(theta) * rho});
+      const SineCosine sc = SinCos(theta);
+      out.push_back({form, sc.cosine * rho, sc.sine * rho});
     } else {
       out.push_back({form, rho, theta});
     }

@@ -41,6 +41,10 @@ TEST(LocaleSeparators, TextsToBytes) {
   }
 }
 
+#ifndef _WIN32
+// The C library's locales. (On Windows the separators come from the user's
+// locale settings; the German pipe session of the Windows tests checks them.)
+
 // Loads the separators with LC_ALL set to the named locale, and says whether
 // that locale exists on this machine.
 bool LoadWith(const char* name, Separators& out) {
@@ -88,6 +92,7 @@ TEST(LocaleSeparators, UnknownLocaleKeepsTheDefaults) {
   EXPECT_EQ(LocaleThousandsSeparator(), ',');
   EXPECT_STREQ(std::localeconv()->decimal_point, ".");
 }
+#endif
 
 }  // namespace
 }  // namespace nthroots
