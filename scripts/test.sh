@@ -73,4 +73,7 @@ rm -f build-package/*.deb
 # rather not run as root; that note is not a finding).
 lintian --fail-on error,warning build-package/nthroots_*.deb
 
+echo "== Windows: mingw-w64 cross build, tests under wine"
+scripts/test_windows.sh build/nthroots
+
 echo "All tests passed."

@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# The Windows build: installs mingw-w64 and wine when missing, cross-builds
+# GoogleTest and nthroots.exe, runs the portable unit tests and the console
+# backend's tests under wine, then compares whole pipe sessions (hundreds of
+# calculations, every form and digit count, "." and ",") with the Linux
+# build's output, which must be the same apart from CR LF line ends.
+#
+#   scripts/test_windows.sh [linux nthroots]   (default: build/nthroots)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+linux_exe=${1:-build/nthroots}
+jobs=$(nproc)
+[ "$jobs" -le 8 ] || jobs=8  # wine starts are heavy on a shared machine
+build=build-windows
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+packages=(g++-mingw-w64-x86-64-posix wine64 wine googletest)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# One wine prefix for this run, its server kept alive while the tests run.
+export WINEPREFIX; WINEPREFIX=$(mktemp -d /tmp/nthroots-wine.XXXXXX)
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+finish() {
+  wineserver -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+}
+trap finish EXIT
+wineserver -p
+wineboot -i >/dev/null 2>&1 || true
+
+echo "== mingw-w64: GoogleTest"
+toolchain=$PWD/cmake/mingw-w64.cmake
+gtest=$PWD/$build/googletest
+if [ ! -f "$gtest/install/lib/cmake/GTest/GTestConfig.cmake" ]; then
+  cmake -S /usr/src/googletest -B "$gtest/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$gtest/install" >/dev/null
+  cmake --build "$gtest/build" -j "$jobs" >/dev/null
+  cmake --install "$gtest/build" >/dev/null
+fi
+
+echo "== mingw-w64: nthroots.exe and the tests"
+cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+  -DGTest_DIR="$gtest/install/lib/cmake/GTest" >/dev/null
+cmake --build "$build" -j "$jobs"
+if x86_64-w64-mingw32-objdump -p "$build/nthroots.exe" | grep 'DLL Name' | grep -viq -e 'KERNEL32.dll' -e 'msvcrt.dll'; then
+  echo "nthroots.exe needs a DLL beyond the system's:" >&2
+  x86_64-w64-mingw32-objdump -p "$build/nthroots.exe" | grep 'DLL Name' >&2
+  exit 1
+fi
+# One program to the end first, so the prefix's services are up before the
+# tests start side by side; a wine start that hangs anyway is tried again.
+wine "$build/nthroots.exe" </dev/null >/dev/null
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 150 --repeat after-timeout:2
+
+echo "== wine: pipe sessions against the Linux build"
+# A long session: every entry form, display form and digit count, with
+# plain, huge, tiny, negative and refused numbers. RANDOM with a seed gives
+# the same session on every run.
+session() {  # session <decimal separator>
+  local sep=$1 first=1 form display digits rep
+  local number="^[+-]?[0-9]*([$sep][0-9]*)?\$"
+  RANDOM=1021
+  local values=(0 -0 1 -1 8 -8 +2 0.5 -.5 1. . 1000000000000000000000000 1e22 -2.5E-6 0.0005 -0.00049999999999999999
+                3.141592653589793 6.283185307179586 123456789012.3456 1e-300 1e300 99999999999999999 12x 1,5
+                62500000000000000000000 -9007199254740993 0.000000000000000000001)
+  for form in 1 2 3; do
+    for display in 0 1 2 3; do
+      for digits in 0 1 2 3 4 5 6 7; do
+        for rep in 1 2 3; do
+          [ $first -eq 1 ] || printf 'S'
+          first=0
+          local n=$((RANDOM % 40 + 2)) a b
+          a=${values[RANDOM % ${#values[@]}]}
+          b=${values[RANDOM % ${#values[@]}]}
+          [ $((RANDOM % 3)) -eq 0 ] && a="$((RANDOM - 16384)).$RANDOM$RANDOM"
+          [ $((RANDOM % 3)) -eq 0 ] && b="-$((RANDOM % 100)).$RANDOM"
+          a=${a//./$sep} b=${b//./$sep}
+          printf '%s\n%s\n%s\n%s\n%s\n%s\n' "$form" "$display" "$digits" "$n" "$a" "$b"
+          # A refused component asks both again: a second pair that passes.
+          if ! [[ $a =~ $number && $b =~ $number ]]; then printf '7\n0%s25\n' "$sep"; fi
+        done
+      done
+    done
+  done
+  printf '\033'
+}
+work=$(mktemp -d /tmp/nthroots-sessions.XXXXXX)
+trap 'finish; rm -rf "$work"' EXIT
+compare() {  # compare <name> <separator> <env...>
+  local name=$1 sep=$2; shift 2
+  session "$sep" > "$work/$name.in"
+  env "$@" "$linux_exe" < "$work/$name.in" | perl -pe 's/\n/\r\n/' > "$work/$name.want"
+  env "$@" wine "$build/nthroots.exe" < "$work/$name.in" > "$work/$name.got"
+  if ! cmp -s "$work/$name.want" "$work/$name.got"; then
+    echo "pipe session $name: the Windows output differs from the Linux output" >&2
+    diff <(tr -d '\r' < "$work/$name.want") <(tr -d '\r' < "$work/$name.got") | head -20 >&2
+    exit 1
+  fi
+  echo "pipe session $name: $(grep -c '^Calculation of' "$work/$name.got") calculations, $(wc -c < "$work/$name.got") bytes, identical apart from CR LF"
+}
+compare c . LC_ALL=C LANG=C
+compare de , LC_ALL=de_DE.UTF-8
+# A reader that has gone ends the program quietly, with status 0.
+wine "$build/nthroots.exe" < "$work/c.in" 2>"$work/gone.err" | head -1 >/dev/null
+status=${PIPESTATUS[0]}
+if [ -s "$work/gone.err" ] || [ "$status" -ne 0 ]; then
+  echo "a reader that has gone must end the program quietly (status $status)" >&2
+  cat "$work/gone.err" >&2
+  exit 1
+fi
+
+echo "== cpack: the ZIP"
+(cd "$build" && cpack >/dev/null)
+zip=$build/nthroots-1.0-windows-x86_64.zip
+for member in nthroots.exe nthroots.txt; do
+  if ! cmake -E tar tf "$zip" | grep -qx "$member"; then
+    echo "$zip lacks $member" >&2
+    exit 1
+  fi
+done
+echo "$zip: nthroots.exe and nthroots.txt"
+echo "Windows tests passed."
