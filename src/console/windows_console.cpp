@@ -43,10 +43,33 @@ std::atomic<bool> g_cells{false};
 std::terminate_handler g_previous_terminate = nullptr;
 LPTOP_LEVEL_EXCEPTION_FILTER g_previous_filter = nullptr;
 
+// Ctrl+C as the key records a console gives without processed input.
+void QueueCtrlC() {
+  constexpr WORD kScanC = 46;
+  constexpr wchar_t kCtrlC = 3;
+  INPUT_RECORD records[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    records[i].EventType = KEY_EVENT;
+    KEY_EVENT_RECORD& key = records[i].Event.KeyEvent;
+    key.bKeyDown = i == 0 ? TRUE : FALSE;
+    key.wRepeatCount = 1;
+    key.wVirtualKeyCode = 'C';
+    key.wVirtualScanCode = kScanC;
+    key.uChar.UnicodeChar = kCtrlC;
+    key.dwControlKeyState = LEFT_CTRL_PRESSED;
+  }
+  DWORD written = 0;
+  WriteConsoleInputW(g_saved.in, records, 2, &written);
+}
+
 BOOL WINAPI OnControl(DWORD type) {
-  // On a console of cells Ctrl+C is a key: without processed input it comes
-  // as a key record, and a Ctrl+C event sent anyway changes nothing.
-  if (type == CTRL_C_EVENT && g_cells) return TRUE;
+  // On a console of cells Ctrl+C is a key. Without processed input it comes
+  // as a key record; a console that sends the event all the same (wine does,
+  // for Ctrl+C typed into its terminal) gets the key back in its place.
+  if (type == CTRL_C_EVENT && g_cells) {
+    QueueCtrlC();
+    return TRUE;
+  }
   // Ctrl+Break, closing the window, log-off, shut-down: the console as found,
   // then the system's default action.
   WindowsConsole::Restore();

@@ -203,6 +203,15 @@ TEST_F(WindowsConsoleTest, KeyRecordsBecomeReadKeyCodes) {
   }
 }
 
+// A console that sends Ctrl+C as an event all the same (wine, for a typed
+// Ctrl+C) still gives the program the key.
+TEST_F(WindowsConsoleTest, CtrlCEventBecomesTheKey) {
+  WindowsConsole backend(in_, out_);
+  Console console(backend);
+  ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+  EXPECT_EQ(console.ReadKey(), 3);
+}
+
 TEST_F(WindowsConsoleTest, CtrlEnterLeavesTheRestForTheNextLine) {
   WindowsConsole backend(in_, out_);
   Console console(backend);
