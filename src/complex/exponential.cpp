@@ -1,6 +1,8 @@
 #include "complex/exponential.h"
 
 #include <cmath>
+
+#include "complex/elementary.h"
 #include <limits>
 
 #include "complex/angles.h"
@@ -62,7 +64,7 @@ void ToExponential(TComplex& z) {
   } else if (b == 0.0) {
     t = a < 0.0 ? kPi : 0.0;
   } else {
-    t = std::atan(b / a);
+    t = Atan(b / a);  // correctly rounded: the same angle on every platform
     const int qz = QuadrantOfPoint(a, b);
     int qt = QuadrantOfAngle(t);
     if (qt == 0) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "complex/angles.h"
+#include "complex/elementary.h"
 #include "complex/trigonometry.h"
 
 namespace nthroots {
@@ -15,8 +16,9 @@ namespace {
 double Power(double x, double y) {
   if (y == 0.0) return 1.0;
   if (x == 0.0 && y > 0.0) return 0.0;
-  const double product = std::log(x) * y;
-  return std::exp(product);
+  // Correctly rounded, so every platform gives the same modulus.
+  const double product = Log(x) * y;
+  return Exp(product);
 }
 
 }  // namespace

@@ -5,60 +5,15 @@
 #include <cstdint>
 #include <limits>
 
+#include "complex/double_pair.h"
+
 namespace nthroots {
 namespace {
 
 __extension__ typedef unsigned __int128 U128;
+using namespace pair;
 
-// A value as an unevaluated sum hi + lo with |lo| <= ulp(hi) / 2: about 106
-// bits. The error-free steps are Dekker's and need no fused multiply-add.
-struct Pair {
-  double hi;
-  double lo;
-};
 
-Pair QuickTwoSum(double a, double b) {  // |a| >= |b|
-  const double s = a + b;
-  return {s, b - (s - a)};
-}
-
-Pair TwoSum(double a, double b) {
-  const double s = a + b;
-  const double bb = s - a;
-  return {s, (a - (s - bb)) + (b - bb)};
-}
-
-void Split(double a, double& high, double& low) {
-  constexpr double kSplitter = 134217729.0;  // 2^27 + 1
-  const double t = kSplitter * a;
-  high = t - (t - a);
-  low = a - high;
-}
-
-Pair TwoProduct(double a, double b) {
-  const double p = a * b;
-  double ah, al, bh, bl;
-  Split(a, ah, al);
-  Split(b, bh, bl);
-  return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
-}
-
-Pair Add(Pair a, Pair b) {
-  Pair s = TwoSum(a.hi, b.hi);
-  const Pair t = TwoSum(a.lo, b.lo);
-  s.lo += t.hi;
-  s = QuickTwoSum(s.hi, s.lo);
-  s.lo += t.lo;
-  return QuickTwoSum(s.hi, s.lo);
-}
-
-Pair Multiply(Pair a, Pair b) {
-  Pair p = TwoProduct(a.hi, b.hi);
-  p.lo += a.hi * b.lo + a.lo * b.hi;
-  return QuickTwoSum(p.hi, p.lo);
-}
-
-Pair Negate(Pair a) { return {-a.hi, -a.lo}; }
 
 // 1/n! as pairs, n = 0 to 29, each the nearest double and the nearest double
 // to the rest (worked out in exact rational arithmetic).

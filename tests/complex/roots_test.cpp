@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "complex/complex_text.h"
+#include "complex/elementary.h"
 #include "complex/trigonometry.h"
 #include "support/allocation_count.h"
 #include "support/scoped_separators.h"
@@ -33,9 +34,9 @@ TComplex Exponential(double r, double t) { return TComplex{FormNames[3], r, t}; 
 std::vector<TComplex> EagerRoots(double r, double t, std::int32_t n, const std::string& form,
                                  const std::vector<std::int64_t>& ks) {
   const double inverse = 1.0 / static_cast<double>(n);
-  const double log_r = std::log(r);
+  const double log_r = Log(r);
   const double product = log_r * inverse;
-  const double rho = r == 0.0 ? 0.0 : std::exp(product);
+  const double rho = r == 0.0 ? 0.0 : Exp(product);
   const double offset = t / static_cast<double>(n);
   const double step = 2.0 / static_cast<double>(n);
   std::vector<TComplex> out;

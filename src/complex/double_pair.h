@@ -1,0 +1,66 @@
+#pragma once
+// Double-double arithmetic for the correctly rounded elementary functions:
+// a value as an unevaluated sum hi + lo with |lo| <= ulp(hi) / 2, about 106
+// bits. The error-free steps are Dekker's and need no fused multiply-add, so
+// they give the same bits on every compiler and processor.
+
+namespace nthroots::pair {
+
+struct Pair {
+  double hi;
+  double lo;
+};
+
+inline Pair QuickTwoSum(double a, double b) {  // |a| >= |b|
+  const double s = a + b;
+  return {s, b - (s - a)};
+}
+
+inline Pair TwoSum(double a, double b) {
+  const double s = a + b;
+  const double bb = s - a;
+  return {s, (a - (s - bb)) + (b - bb)};
+}
+
+inline void Split(double a, double& high, double& low) {
+  constexpr double kSplitter = 134217729.0;  // 2^27 + 1
+  const double t = kSplitter * a;
+  high = t - (t - a);
+  low = a - high;
+}
+
+inline Pair TwoProduct(double a, double b) {
+  const double p = a * b;
+  double ah, al, bh, bl;
+  Split(a, ah, al);
+  Split(b, bh, bl);
+  return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
+}
+
+inline Pair Add(Pair a, Pair b) {
+  Pair s = TwoSum(a.hi, b.hi);
+  const Pair t = TwoSum(a.lo, b.lo);
+  s.lo += t.hi;
+  s = QuickTwoSum(s.hi, s.lo);
+  s.lo += t.lo;
+  return QuickTwoSum(s.hi, s.lo);
+}
+
+inline Pair Multiply(Pair a, Pair b) {
+  Pair p = TwoProduct(a.hi, b.hi);
+  p.lo += a.hi * b.lo + a.lo * b.hi;
+  return QuickTwoSum(p.hi, p.lo);
+}
+
+inline Pair Negate(Pair a) { return {-a.hi, -a.lo}; }
+
+inline Pair Divide(Pair n, Pair d) {
+  const double q1 = n.hi / d.hi;
+  Pair r = Add(n, Negate(Multiply(d, {q1, 0.0})));
+  const double q2 = r.hi / d.hi;
+  r = Add(r, Negate(Multiply(d, {q2, 0.0})));
+  const double q3 = r.hi / d.hi;
+  return Add(QuickTwoSum(q1, q2), {q3, 0.0});
+}
+
+}  // namespace nthroots::pair
