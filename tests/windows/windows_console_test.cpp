@@ -17,29 +17,21 @@
 
 #include "console/console.h"
 #include "console/windows_console.h"
+#include "support/dialogue_texts.h"
 
 namespace nthroots {
 namespace {
 
-// The dialogue's fixed texts, as the program writes them.
-constexpr std::string_view kTitle = "Determination of all nth roots of a complex number.";
-constexpr std::string_view kForm = "  1 = Cartesian, 2 = polar, 3 = exponential ? ";
-constexpr std::string_view kCommand =
-    "ESC to terminate the program, any other key for new calculation with actual settings... ";
-const std::vector<std::string> kTitleWithHelp = {
-    std::string(kTitle),
-    "===================================================",
-    "",
-    "Version 1.0, May - November 2021",
-    "",
-    "Complex numbers may be entered in Cartesian, polar or exponential form:",
-    "  Cartesian:   z = a + bi",
-    "  Polar:       z = r * [cos(T) + i*sin(T)]",
-    "  Exponential: z = r * e^[iT]",
-    "All numbers are converted to exponential format during calculations.",
-    "",
-    "Complex number form:",
-};
+using testing::prompt::kForm;
+using testing::text::kTitle;
+
+// Rows 1 to 12 of the first screen: the title, version line and help, then
+// the first question's heading.
+std::vector<std::string> FirstScreenRows() {
+  std::vector<std::string> rows = testing::text::kTitleWithHelp;
+  rows.push_back(testing::text::kFormHeading);
+  return rows;
+}
 
 // Scan codes (PC set 1) of the keys the tests press.
 constexpr WORD kScanEscape = 1;
@@ -314,8 +306,9 @@ TEST_F(WindowsConsoleTest, WholeProgramFirstScreenInsertAndEsc) {
     return false;
   };
   ASSERT_TRUE(wait_for_row(13, std::string(kForm.substr(0, kForm.size() - 1)))) << Row(13);
-  for (std::size_t i = 0; i < kTitleWithHelp.size(); ++i) {
-    EXPECT_EQ(Row(static_cast<int>(i) + 1), kTitleWithHelp[i]) << "row " << i + 1;
+  const std::vector<std::string> rows = FirstScreenRows();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(Row(static_cast<int>(i) + 1), rows[i]) << "row " << i + 1;
   }
   const int columns = Columns();
   const std::string yellow_title = std::string(kTitle.size(), 'Y') + std::string(columns - kTitle.size(), '.');
@@ -335,7 +328,7 @@ TEST_F(WindowsConsoleTest, WholeProgramFirstScreenInsertAndEsc) {
   keys.clear();
   Tap(keys, VK_INSERT, kScanInsert, 0, ENHANCED_KEY);
   Inject(keys);
-  ASSERT_TRUE(wait_for_row(4, "Complex number form:")) << Row(4);
+  ASSERT_TRUE(wait_for_row(4, testing::text::kFormHeading)) << Row(4);
 
   keys.clear();
   for (const char* answer : {"1", "1", "0", "2", "4", "0"}) Type(keys, answer);
