@@ -238,6 +238,64 @@ void Kernel(Pair r, Pair& sine, Pair& cosine) {
   cosine = Add(Multiply(cos_c, cos_t), Negate(Multiply(sin_c, sin_t)));
 }
 
+// The quick path, for |x| below 2^20 pi/2 (nearly every angle a root has):
+// the reduction by three parts of pi/2 (the first two short enough that their
+// multiples are exact), then sin and cos of c + t from the table with the
+// small terms in doubles. Its error stays below 2^-61 of the result; when
+// that could decide the rounding (about 1 in 100) it declines and the exact
+// path gives the answer, so both paths give the same bits.
+constexpr double kTwoOverPiDouble = 0x1.45f306dc9c883p-1;
+constexpr double kHalfPi1 = 0x1.921fb54400000p+0;   // 33 bits
+constexpr double kHalfPi2 = 0x1.0b4611a600000p-34;  // the next 33 bits
+constexpr double kHalfPi3 = 0x1.3198a2e037073p-69;  // the rest
+constexpr double kQuickLimit = 0x1p20;               // multiples k below 2^20
+constexpr double kQuickSmallest = 0x1p-30;           // |r| below: the exact path
+constexpr double kQuickError = 0x1p-61;              // relative error bound
+
+// Rounds y.hi + rest when the error bound cannot change it.
+bool RoundedIfClear(Pair y, double rest, double& out) {
+  const double margin = kQuickError * std::fabs(y.hi);
+  const double low = y.hi + (rest - margin);
+  const double high = y.hi + (rest + margin);
+  if (low != high) return false;
+  out = low;
+  return true;
+}
+
+bool QuickSinCos(double ax, int& q, double& sine, double& cosine) {
+  double k = 0.0;
+  Pair r{ax, 0.0};
+  if (ax > kQuarterPi) {
+    k = std::nearbyint(ax * kTwoOverPiDouble);
+    if (k >= kQuickLimit) return false;
+    r = TwoSum(ax - k * kHalfPi1, -k * kHalfPi2);
+    r.lo -= k * kHalfPi3;
+    if (std::fabs(r.hi) < kQuickSmallest) return false;
+  }
+  q = static_cast<int>(k) & 3;
+  constexpr double kSixtyFour = 64.0;
+  const double j = std::nearbyint(r.hi * kSixtyFour);
+  const Pair t = TwoSum(r.hi - j / kSixtyFour, r.lo);
+  const double u = t.hi * t.hi;
+  // sin t = t.hi + (t.lo + ps), cos t - 1 = cm.
+  const double ps = t.hi * u * (-kInverseFactorial[3].hi + u * (kInverseFactorial[5].hi - u * kInverseFactorial[7].hi));
+  const double cm = u * (-kInverseFactorial[2].hi + u * (kInverseFactorial[4].hi - u * kInverseFactorial[6].hi)) -
+                    t.hi * t.lo;
+  const Pair* at = kSinCosOfSixtyFourths[static_cast<int>(std::fabs(j))];
+  const Pair sc = j < 0 ? Negate(at[0]) : at[0];
+  const Pair cc = at[1];
+  const double small_sin = t.lo + ps;
+  // sin(c + t) = sin c + cos c sin t + sin c (cos t - 1)
+  const Pair ps1 = TwoProduct(cc.hi, t.hi);
+  const Pair ys = TwoSum(sc.hi, ps1.hi);
+  const double rest_s = ys.lo + ps1.lo + sc.lo + cc.hi * small_sin + cc.lo * t.hi + sc.hi * cm;
+  // cos(c + t) = cos c - sin c sin t + cos c (cos t - 1)
+  const Pair pc1 = TwoProduct(-sc.hi, t.hi);
+  const Pair yc = TwoSum(cc.hi, pc1.hi);
+  const double rest_c = yc.lo + pc1.lo + cc.lo - sc.hi * small_sin - sc.lo * t.hi + cc.hi * cm;
+  return RoundedIfClear(ys, rest_s, sine) && RoundedIfClear(yc, rest_c, cosine);
+}
+
 }  // namespace
 
 SineCosine SinCos(double x) {
@@ -246,6 +304,20 @@ SineCosine SinCos(double x) {
     return {nan, nan};
   }
   const double ax = std::fabs(x);
+  int quick_quadrant = 0;
+  double quick_sine = 0.0;
+  double quick_cosine = 0.0;
+  if (QuickSinCos(ax, quick_quadrant, quick_sine, quick_cosine)) {
+    double sin_value = quick_sine;
+    double cos_value = quick_cosine;
+    switch (quick_quadrant) {
+      case 1: sin_value = quick_cosine; cos_value = -quick_sine; break;
+      case 2: sin_value = -quick_sine; cos_value = -quick_cosine; break;
+      case 3: sin_value = -quick_cosine; cos_value = quick_sine; break;
+      default: break;
+    }
+    return {std::signbit(x) ? -sin_value : sin_value, cos_value};
+  }
   Pair r{ax, 0.0};
   const int q = ax <= kQuarterPi ? 0 : Reduce(ax, r);
   Pair s, c;
