@@ -60,7 +60,7 @@ if x86_64-w64-mingw32-objdump -p "$build/nthroots.exe" | grep 'DLL Name' | grep 
 fi
 # One program to the end first, so the prefix's services are up before the
 # tests start side by side; a wine start that hangs anyway is tried again.
-wine "$build/nthroots.exe" </dev/null >/dev/null
+wine "$build/nthroots.exe" --version >/dev/null
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 150 --repeat after-timeout:2
 
 echo "== wine: pipe sessions against the Linux build"
