@@ -88,7 +88,7 @@ bool PlainTextLines(std::string_view text, std::int64_t* line_feeds) {
     for (; p < stop; p += kLanes) {
       Bytes16 v;
       std::memcpy(&v, p, sizeof v);
-      const Bytes16 is_line_feed = reinterpret_cast<Bytes16>(v == 10);
+      const Bytes16 is_line_feed = reinterpret_cast<Bytes16>(v == output_byte::kLineFeed);
       bad |= (reinterpret_cast<Bytes16>(v < 32) & ~is_line_feed) | reinterpret_cast<Bytes16>(v >= 127);
       feeds -= is_line_feed;
     }
@@ -317,11 +317,11 @@ void ScreenWriter::PutTerminal(const char* p, const char* end) {
     } else {
       ++p;
       switch (byte) {
-        case 13:
+        case output_byte::kCarriageReturn:
           if (column_ != 1) pending_ += '\r';
           column_ = 1;
           continue;
-        case 10:
+        case output_byte::kLineFeed:
           LineDown();
           if (column_ != 1) {
             pending_ += "\x1b[";
@@ -330,13 +330,13 @@ void ScreenWriter::PutTerminal(const char* p, const char* end) {
           }
           AfterLine();
           continue;
-        case 8:
+        case output_byte::kBackspace:
           if (column_ > 1) {
             pending_ += '\b';
             --column_;
           }
           continue;
-        case 7:
+        case output_byte::kBell:
           continue;
         default:
           SendColours();
@@ -421,16 +421,16 @@ void ScreenWriter::PutPlain(const char* p, const char* end) {
     }
     ++p;
     switch (byte) {
-      case 13:
+      case output_byte::kCarriageReturn:
         column_ = 1;
         break;
-      case 10:
+      case output_byte::kLineFeed:
         EndPlainRow();
         break;
-      case 8:
+      case output_byte::kBackspace:
         if (column_ > 1) --column_;
         break;
-      case 7:
+      case output_byte::kBell:
         break;
       default:
         SetCell(column_ - 1, static_cast<char>(byte));

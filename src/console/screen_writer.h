@@ -28,11 +28,20 @@
 #include <string>
 #include <string_view>
 
-#include "console/screen_cells.h"
 #include "console/cell_console.h"
+#include "console/screen_cells.h"
 #include "console/terminal_io.h"
 
 namespace nthroots {
+
+/// The control bytes the writer acts on when they are written; every other
+/// byte is drawn as its glyph.
+namespace output_byte {
+inline constexpr std::uint8_t kBell = 7;             // shows nothing, moves nothing
+inline constexpr std::uint8_t kBackspace = 8;        // one column left, not past the first
+inline constexpr std::uint8_t kLineFeed = 10;        // the start of the next row
+inline constexpr std::uint8_t kCarriageReturn = 13;  // the first column of the row
+}  // namespace output_byte
 
 /// Thrown when the output has gone (closed, EPIPE): the program ends quietly.
 struct OutputGone {};

@@ -58,16 +58,16 @@ void ScreenWriter::PutCells(const char* p, const char* end) {
   for (; p < end; ++p) {
     const auto byte = static_cast<std::uint8_t>(*p);
     switch (byte) {
-      case 13:
+      case output_byte::kCarriageReturn:
         column_ = 1;
         break;
-      case 10:
+      case output_byte::kLineFeed:
         CellLineDown();
         break;
-      case 8:
+      case output_byte::kBackspace:
         if (column_ > 1) --column_;
         break;
-      case 7:
+      case output_byte::kBell:
         break;
       default:
         CellGlyph(byte);
