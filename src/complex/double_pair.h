@@ -11,6 +11,14 @@ struct Pair {
   double lo;
 };
 
+/// x rounded to the nearest integer, ties to even, for |x| below 2^51: the
+/// same value as std::nearbyint in the default rounding mode, without its
+/// library call (adding and taking away 1.5 * 2^52 leaves no fraction bits).
+inline double RoundToInteger(double x) {
+  constexpr double kShifter = 0x1.8p52;
+  return (x + kShifter) - kShifter;
+}
+
 inline Pair QuickTwoSum(double a, double b) {  // |a| >= |b|
   const double s = a + b;
   return {s, b - (s - a)};

@@ -248,7 +248,9 @@ bool QuickSinCos(double ax, int& q, double& sine, double& cosine) {
   double k = 0.0;
   Pair r{ax, 0.0};
   if (ax > kQuarterPi) {
-    k = std::nearbyint(ax * kTwoOverPiDouble);
+    const double turns = ax * kTwoOverPiDouble;
+    if (turns >= kQuickLimit) return false;  // also keeps the rounding below in its range
+    k = RoundToInteger(turns);
     if (k >= kQuickLimit) return false;
     r = TwoSum(ax - k * kHalfPi1, -k * kHalfPi2);
     r.lo -= k * kHalfPi3;
@@ -256,7 +258,7 @@ bool QuickSinCos(double ax, int& q, double& sine, double& cosine) {
   }
   q = static_cast<int>(k) & 3;
   constexpr double kSixtyFour = 64.0;
-  const double j = std::nearbyint(r.hi * kSixtyFour);
+  const double j = RoundToInteger(r.hi * kSixtyFour);
   const Pair t = TwoSum(r.hi - j / kSixtyFour, r.lo);
   const double u = t.hi * t.hi;
   // sin t = t.hi + (t.lo + ps), cos t - 1 = cm.
