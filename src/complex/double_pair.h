@@ -71,4 +71,32 @@ inline Pair Divide(Pair n, Pair d) {
   return Add(QuickTwoSum(q1, q2), {q3, 0.0});
 }
 
+// Two doubles side by side (one SSE2 register on x86-64, two scalars
+// elsewhere): each lane gets exactly the operations written, so a lane's
+// bits are those of the same steps on one double.
+typedef double Lanes __attribute__((vector_size(16)));
+
+struct LanePair {
+  Lanes hi;
+  Lanes lo;
+};
+
+inline LanePair TwoSum(Lanes a, Lanes b) {
+  const Lanes s = a + b;
+  const Lanes bb = s - a;
+  return {s, (a - (s - bb)) + (b - bb)};
+}
+
+inline LanePair TwoProduct(Lanes a, Lanes b) {
+  constexpr double kSplitter = 134217729.0;  // 2^27 + 1
+  const Lanes p = a * b;
+  const Lanes ta = kSplitter * a;
+  const Lanes ah = ta - (ta - a);
+  const Lanes al = a - ah;
+  const Lanes tb = kSplitter * b;
+  const Lanes bh = tb - (tb - b);
+  const Lanes bl = b - bh;
+  return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
+}
+
 }  // namespace nthroots::pair

@@ -269,15 +269,20 @@ bool QuickSinCos(double ax, int& q, double& sine, double& cosine) {
   const Pair sc = j < 0 ? Negate(at[0]) : at[0];
   const Pair cc = at[1];
   const double small_sin = t.lo + ps;
-  // sin(c + t) = sin c + cos c sin t + sin c (cos t - 1)
-  const Pair ps1 = TwoProduct(cc.hi, t.hi);
-  const Pair ys = TwoSum(sc.hi, ps1.hi);
-  const double rest_s = ys.lo + ps1.lo + sc.lo + cc.hi * small_sin + cc.lo * t.hi + sc.hi * cm;
-  // cos(c + t) = cos c - sin c sin t + cos c (cos t - 1)
-  const Pair pc1 = TwoProduct(-sc.hi, t.hi);
-  const Pair yc = TwoSum(cc.hi, pc1.hi);
-  const double rest_c = yc.lo + pc1.lo + cc.lo - sc.hi * small_sin - sc.lo * t.hi + cc.hi * cm;
-  return RoundedIfClear(ys, rest_s, sine) && RoundedIfClear(yc, rest_c, cosine);
+  // Both sums at once, sine in lane 0 and cosine in lane 1, each lane the
+  // same operations in the same order as written out for one of them:
+  //   sin(c + t) = sin c + cos c sin t + sin c (cos t - 1)
+  //   cos(c + t) = cos c - sin c sin t + cos c (cos t - 1)
+  const Lanes base{sc.hi, cc.hi};
+  const Lanes base_lo{sc.lo, cc.lo};
+  const Lanes times_t{cc.hi, -sc.hi};
+  const Lanes times_t_lo{cc.lo, -sc.lo};
+  const Lanes t_hi{t.hi, t.hi};
+  const LanePair p1 = TwoProduct(times_t, t_hi);
+  const LanePair y = TwoSum(base, p1.hi);
+  const Lanes rest = y.lo + p1.lo + base_lo + times_t * Lanes{small_sin, small_sin} + times_t_lo * t_hi +
+                     base * Lanes{cm, cm};
+  return RoundedIfClear({y.hi[0], y.lo[0]}, rest[0], sine) && RoundedIfClear({y.hi[1], y.lo[1]}, rest[1], cosine);
 }
 
 }  // namespace
