@@ -7,19 +7,11 @@ packages=(build-essential cmake ninja-build g++ clang libclang-rt-14-dev
           libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev pkg-config
           locales tmux valgrind librsvg2-bin zlib1g-dev lintian)
 
+"$(dirname "${BASH_SOURCE[0]}")/install_packages.sh" "${packages[@]}"
+
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
-
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
 
 # Locales for the separator tests and the German try-out.
 for loc in de_DE fr_FR en_US; do

@@ -13,19 +13,7 @@ jobs=$(nproc)
 [ "$jobs" -le 8 ] || jobs=8  # wine starts are heavy on a shared machine
 build=build-windows
 
-as_root() {
-  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
-}
-packages=(g++-mingw-w64-x86-64-posix wine64 wine googletest)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+scripts/install_packages.sh g++-mingw-w64-x86-64-posix wine64 wine googletest
 
 # One wine prefix for this run, its server kept alive while the tests run.
 export WINEPREFIX; WINEPREFIX=$(mktemp -d /tmp/nthroots-wine.XXXXXX)
