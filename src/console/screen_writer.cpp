@@ -347,7 +347,9 @@ void ScreenWriter::PutTerminal(const char* p, const char* end) {
       }
     }
     if (column_ > window_.columns) {
-      // Auto-wrap is off on the terminal: wrap ourselves, at once.
+      // The row is full: wrap ourselves at once, so the terminal's own
+      // pending wrap never acts and the cells are the same with its
+      // auto-wrap on or off.
       pending_ += '\r';
       column_ = 1;
       LineDown();
