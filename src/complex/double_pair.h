@@ -11,6 +11,9 @@ struct Pair {
   double lo;
 };
 
+/// pi/2 as the nearest double and the nearest double to the rest.
+inline constexpr Pair kHalfPiPair = {0x1.921fb54442d18p+0, 0x1.1a62633145c07p-54};
+
 /// x rounded to the nearest integer, ties to even, for |x| below 2^51: the
 /// same value as std::nearbyint in the default rounding mode, without its
 /// library call (adding and taking away 1.5 * 2^52 leaves no fraction bits).
@@ -30,8 +33,11 @@ inline Pair TwoSum(double a, double b) {
   return {s, (a - (s - bb)) + (b - bb)};
 }
 
+// Dekker's splitting factor: a double times it, minus the product's excess,
+// leaves the upper 26 bits.
+inline constexpr double kSplitter = 134217729.0;  // 2^27 + 1
+
 inline void Split(double a, double& high, double& low) {
-  constexpr double kSplitter = 134217729.0;  // 2^27 + 1
   const double t = kSplitter * a;
   high = t - (t - a);
   low = a - high;
@@ -88,7 +94,6 @@ inline LanePair TwoSum(Lanes a, Lanes b) {
 }
 
 inline LanePair TwoProduct(Lanes a, Lanes b) {
-  constexpr double kSplitter = 134217729.0;  // 2^27 + 1
   const Lanes p = a * b;
   const Lanes ta = kSplitter * a;
   const Lanes ah = ta - (ta - a);

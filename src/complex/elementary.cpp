@@ -5,6 +5,7 @@
 
 #include "complex/double_pair.h"
 #include "complex/inverse_factorials.h"
+#include "text/double_parts.h"
 
 namespace nthroots {
 namespace {
@@ -135,17 +136,13 @@ constexpr Pair kLogOfSixtyFourths[47] = {
     {0x1.686c81e9b14afp-2, -0x1.ddea0f7f58e3dp-57},  // log(91/64)
 };
 
-// ln 2 in three parts, 1 / ln 2, pi / 2.
+// ln 2 in three parts, 1 / ln 2.
 constexpr double kLn2[3] = {0x1.62e42fefa39efp-1, 0x1.abc9e3b39803fp-56, 0x1.7b57a079a1934p-111};
 constexpr double kInverseLn2 = 0x1.71547652b82fep+0;
-constexpr Pair kHalfPi = {0x1.921fb54442d18p+0, 0x1.1a62633145c07p-54};
-
-
 constexpr double kSixtyFour = 64.0;
 
 // (value) 2^k rounded once, also when the result is subnormal.
 double ScaleRounded(Pair v, int k) {
-  constexpr int kSubnormalExponent = -1074;  // the weight of the smallest subnormal
   constexpr int kNormalLimit = -1021;        // below this a result may be subnormal
   if (k >= kNormalLimit) return std::ldexp(v.hi, k);
   // Count the result in units of the smallest subnormal, round that count
@@ -248,7 +245,7 @@ double Atan(double x) {
   } else {
     // arctan x = pi/2 - arctan(1/x).
     const Pair inverse = std::isinf(ax) ? Pair{0.0, 0.0} : Divide({1.0, 0.0}, {ax, 0.0});
-    value = Add(kHalfPi, Negate(AtanOfUnit(inverse)));
+    value = Add(kHalfPiPair, Negate(AtanOfUnit(inverse)));
   }
   const double result = value.hi + value.lo;
   return std::signbit(x) ? -result : result;

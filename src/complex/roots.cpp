@@ -10,9 +10,9 @@ namespace nthroots {
 
 namespace {
 
-// x to the power y by the rules of the original power routine, in its order.
-// Its third rule (whole exponents by repeated squaring) is left out: the only
-// exponent used here is 1.0 / n with n >= 2, never whole.
+// x to the power y: 1 for y = 0, 0 for x = 0 and y > 0, otherwise
+// e^(y ln x). The only exponent used here is 1.0 / n with n >= 2, so no
+// whole-exponent shortcut is needed.
 double Power(double x, double y) {
   if (y == 0.0) return 1.0;
   if (x == 0.0 && y > 0.0) return 0.0;

@@ -7,6 +7,7 @@
 
 #include "complex/double_pair.h"
 #include "complex/inverse_factorials.h"
+#include "text/double_parts.h"
 
 namespace nthroots {
 namespace {
@@ -14,11 +15,8 @@ namespace {
 __extension__ typedef unsigned __int128 U128;
 using namespace pair;
 
-
-
-
-constexpr Pair kHalfPi = {0x1.921fb54442d18p+0, 0x1.1a62633145c07p-54};
 constexpr double kQuarterPi = 0x1.921fb54442d18p-1;  // below pi/4
+constexpr double kSixtyFour = 64.0;                   // the sine table's steps per radian
 
 // The binary digits of 2/pi, most significant first (0.1010 0010 ...),
 // 1408 of them: enough for the largest double's exponent plus the window.
@@ -82,10 +80,9 @@ constexpr int kWindowBits = 64 * kWindowWords;
 // product of ax with the digits of 2/pi is exact where it matters: the whole
 // multiples of 4 are left out and the rest is kept to 320 bits.
 int Reduce(double ax, Pair& r) {
-  const std::uint64_t bits = std::bit_cast<std::uint64_t>(ax);
-  const int biased = static_cast<int>(bits >> 52);
-  const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
-  const int e = biased - 1075;  // ax = m 2^e
+  const DoubleParts parts = TakeApart(ax);  // ax is normal here
+  const std::uint64_t m = parts.significand;
+  const int e = parts.exponent;  // ax = m 2^e
   // Digit i of 2/pi adds m 2^(e - i): below i = e - 1 only multiples of 4.
   const int first = e - 1 > 1 ? e - 1 : 1;
   const int fraction_bits = first + kWindowBits - 1 - e;
@@ -128,7 +125,7 @@ int Reduce(double ax, Pair& r) {
   const double a_high = static_cast<double>(a & ~kLow11);
   const double rest = static_cast<double>((static_cast<U128>(a & kLow11) << 64) | b);
   Pair fraction = QuickTwoSum(std::ldexp(a_high, top - 63 - fraction_bits), std::ldexp(rest, top - 127 - fraction_bits));
-  r = Multiply(fraction, kHalfPi);
+  r = Multiply(fraction, kHalfPiPair);
   if (negative) r = Negate(r);
   return q;
 }
@@ -193,7 +190,6 @@ constexpr Pair kSinCosOfSixtyFourths[52][2] = {
 // from the table and |t| <= 1/128, whose short series are summed in pairs
 // for their leading terms and in doubles for the terms below 2^-51.
 void Kernel(Pair r, Pair& sine, Pair& cosine) {
-  constexpr double kSixtyFour = 64.0;
   const double j = std::nearbyint(r.hi * kSixtyFour);
   const Pair t = Add(TwoSum(r.hi, -j / kSixtyFour), {r.lo, 0.0});
   const Pair t2 = Multiply(t, t);
@@ -257,7 +253,6 @@ bool QuickSinCos(double ax, int& q, double& sine, double& cosine) {
     if (std::fabs(r.hi) < kQuickSmallest) return false;
   }
   q = static_cast<int>(k) & 3;
-  constexpr double kSixtyFour = 64.0;
   const double j = RoundToInteger(r.hi * kSixtyFour);
   const Pair t = TwoSum(r.hi - j / kSixtyFour, r.lo);
   const double u = t.hi * t.hi;
@@ -293,33 +288,28 @@ SineCosine SinCos(double x) {
     return {nan, nan};
   }
   const double ax = std::fabs(x);
-  int quick_quadrant = 0;
-  double quick_sine = 0.0;
-  double quick_cosine = 0.0;
-  if (QuickSinCos(ax, quick_quadrant, quick_sine, quick_cosine)) {
-    double sin_value = quick_sine;
-    double cos_value = quick_cosine;
-    switch (quick_quadrant) {
-      case 1: sin_value = quick_cosine; cos_value = -quick_sine; break;
-      case 2: sin_value = -quick_sine; cos_value = -quick_cosine; break;
-      case 3: sin_value = -quick_cosine; cos_value = quick_sine; break;
-      default: break;
-    }
-    return {std::signbit(x) ? -sin_value : sin_value, cos_value};
+  int q = 0;
+  double sine = 0.0;
+  double cosine = 0.0;
+  if (!QuickSinCos(ax, q, sine, cosine)) {
+    Pair r{ax, 0.0};
+    q = ax <= kQuarterPi ? 0 : Reduce(ax, r);
+    Pair s, c;
+    Kernel(r, s, c);
+    // Rounding a pair commutes with its negation, so the quadrant can be
+    // applied after rounding, as for the quick path.
+    sine = s.hi + s.lo;
+    cosine = c.hi + c.lo;
   }
-  Pair r{ax, 0.0};
-  const int q = ax <= kQuarterPi ? 0 : Reduce(ax, r);
-  Pair s, c;
-  Kernel(r, s, c);
-  Pair sine = s, cosine = c;
+  double sin_value = sine;
+  double cos_value = cosine;
   switch (q) {
-    case 1: sine = c; cosine = Negate(s); break;
-    case 2: sine = Negate(s); cosine = Negate(c); break;
-    case 3: sine = Negate(c); cosine = s; break;
+    case 1: sin_value = cosine; cos_value = -sine; break;
+    case 2: sin_value = -sine; cos_value = -cosine; break;
+    case 3: sin_value = -cosine; cos_value = sine; break;
     default: break;
   }
-  const double sin_value = sine.hi + sine.lo;
-  return {std::signbit(x) ? -sin_value : sin_value, cosine.hi + cosine.lo};
+  return {std::signbit(x) ? -sin_value : sin_value, cos_value};
 }
 
 }  // namespace nthroots

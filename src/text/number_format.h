@@ -1,7 +1,7 @@
 #pragma once
 // Number texts: every digit the program shows is made here, by the program's
 // own rules, never by printf-style formatting. Each call reads the decimal
-// separator afresh (LocaleDecimalSeparator).
+// separator afresh (LocaleSeparators()).
 
 #include <cstddef>
 #include <cstdint>

@@ -5,6 +5,7 @@
 
 #include "text/number_format.h"
 #include "text/number_parse.h"
+#include "text/powers_of_ten.h"
 
 namespace nthroots {
 namespace {
@@ -13,12 +14,6 @@ constexpr int kLeadDigits = 18;    // what detail::LeadingDigits holds
 constexpr int kMaxNeeded = 17;     // every double reads back from 17 digits
 constexpr int kPlainBelow = 21;    // decimal exponents of the plain layout
 constexpr int kPlainAbove = -6;
-
-constexpr std::uint64_t Pow10(int k) {
-  std::uint64_t p = 1;
-  for (int i = 0; i < k; ++i) p *= 10;
-  return p;
-}
 
 /// A decimal w * 10^q, w > 0.
 struct Decimal {
@@ -30,7 +25,7 @@ struct Decimal {
 /// there is one. lead and e are |x|'s first 18 digits (|x| = lead * 10^(e-18)
 /// plus a rest, present when sticky).
 bool ShortestWith(int p, const detail::LeadingDigits& l, double ax, Decimal& out) {
-  const std::uint64_t unit = Pow10(kLeadDigits - p);
+  const std::uint64_t unit = kPow10[kLeadDigits - p];
   const std::uint64_t below = l.lead / unit;
   const std::uint64_t rest = l.lead % unit;
   const int q = l.e - p;
@@ -50,16 +45,6 @@ bool ShortestWith(int p, const detail::LeadingDigits& l, double ax, Decimal& out
   }
   out = take_above ? Decimal{below + 1, q} : Decimal{below, q};
   return true;
-}
-
-void AppendDigits(std::string& out, std::uint64_t w) {
-  char buffer[20];
-  int n = 0;
-  do {
-    buffer[n++] = static_cast<char>('0' + w % 10);
-    w /= 10;
-  } while (w != 0);
-  while (n > 0) out.push_back(buffer[--n]);
 }
 
 }  // namespace
@@ -95,8 +80,8 @@ std::string FormatShortest(double x) {
     ++best.q;
   }
 
-  std::string digits;
-  AppendDigits(digits, best.w);
+  // best.w has at most 17 digits, so it fits the signed integer text.
+  const std::string digits = FormatInteger(static_cast<std::int64_t>(best.w));
   const int k = static_cast<int>(digits.size());
   const int n = k + best.q;  // the value is 0.digits * 10^n
   if (k <= n && n <= kPlainBelow) {
@@ -119,7 +104,7 @@ std::string FormatShortest(double x) {
     const int exponent = n - 1;
     out.push_back('e');
     out.push_back(exponent < 0 ? '-' : '+');
-    AppendDigits(out, static_cast<std::uint64_t>(exponent < 0 ? -exponent : exponent));
+    out += FormatInteger(exponent < 0 ? -exponent : exponent);
   }
   return out;
 }
