@@ -272,8 +272,7 @@ void ScreenWriter::PutLines(std::string_view lines) {
     pending_.append(lines);
   }
   row_ = line_feeds >= INT_MAX - row_ ? INT_MAX : row_ + static_cast<int>(line_feeds);
-  TakeNotices();
-  if (pending_.size() >= kFlushBytes || io_.NowMs() - last_write_ms_ >= kFlushIntervalMs) WritePending();
+  ClockCheck();
 }
 
 void ScreenWriter::PutGlyph(std::uint8_t byte) {
@@ -292,9 +291,7 @@ void ScreenWriter::PutGlyph(std::uint8_t byte) {
   AppendGlyph(pending_, byte);
   screen_cells_.Put(row_, column_, byte, attribute_);
   if (++column_ > window_.columns) {
-    pending_ += '\r';
-    column_ = 1;
-    LineDown();
+    WrapRow();
     AfterLine();
   }
   if (pending_.size() >= kFlushBytes) WritePending();
@@ -350,9 +347,7 @@ void ScreenWriter::PutTerminal(const char* p, const char* end) {
       // The row is full: wrap ourselves at once, so the terminal's own
       // pending wrap never acts and the cells are the same with its
       // auto-wrap on or off.
-      pending_ += '\r';
-      column_ = 1;
-      LineDown();
+      WrapRow();
       AfterLine();
     }
     if (pending_.size() >= kFlushBytes) WritePending();
@@ -371,11 +366,23 @@ void ScreenWriter::LineDown() {
   pending_ += '\n';
 }
 
+// From the last column to the start of the next row, written out.
+void ScreenWriter::WrapRow() {
+  pending_ += '\r';
+  column_ = 1;
+  LineDown();
+}
+
+// Resize notices, and the flush when the buffer is full or the clock is due.
+void ScreenWriter::ClockCheck() {
+  TakeNotices();
+  if (pending_.size() >= kFlushBytes || io_.NowMs() - last_write_ms_ >= kFlushIntervalMs) WritePending();
+}
+
 void ScreenWriter::AfterLine() {
   if (++lines_ < kLinesPerClockCheck) return;
   lines_ = 0;
-  TakeNotices();
-  if (pending_.size() >= kFlushBytes || io_.NowMs() - last_write_ms_ >= kFlushIntervalMs) WritePending();
+  ClockCheck();
 }
 
 void ScreenWriter::SendColours() {
@@ -502,9 +509,7 @@ void ScreenWriter::Resize(WindowSize size) {
     // start of the next row, as after writing into the last column.
     column_ = window_.columns;
     SendPosition();
-    pending_ += '\r';
-    column_ = 1;
-    LineDown();
+    WrapRow();
     return;
   }
   reposition_ = true;

@@ -29,6 +29,7 @@
 #include <string_view>
 
 #include "console/cell_console.h"
+#include "console/key_codes.h"
 #include "console/screen_cells.h"
 #include "console/terminal_io.h"
 
@@ -37,10 +38,10 @@ namespace nthroots {
 /// The control bytes the writer acts on when they are written; every other
 /// byte is drawn as its glyph.
 namespace output_byte {
-inline constexpr std::uint8_t kBell = 7;             // shows nothing, moves nothing
-inline constexpr std::uint8_t kBackspace = 8;        // one column left, not past the first
-inline constexpr std::uint8_t kLineFeed = 10;        // the start of the next row
-inline constexpr std::uint8_t kCarriageReturn = 13;  // the first column of the row
+inline constexpr std::uint8_t kBell = control::kBell;            // shows nothing, moves nothing
+inline constexpr std::uint8_t kBackspace = control::kBackspace;  // one column left, not past the first
+inline constexpr std::uint8_t kLineFeed = control::kLineFeed;    // the start of the next row
+inline constexpr std::uint8_t kCarriageReturn = control::kEnter;  // the first column of the row
 }  // namespace output_byte
 
 /// Thrown when the output has gone (closed, EPIPE): the program ends quietly.
@@ -117,6 +118,8 @@ class ScreenWriter {
   void PutTerminal(const char* p, const char* end);
   void PutPlain(const char* p, const char* end);
   void LineDown();
+  void WrapRow();
+  void ClockCheck();
   void AfterLine();
   void SendColours();
   const std::string& ForegroundText(std::uint8_t attribute) const;
