@@ -110,7 +110,7 @@ fi
 
 echo "== cpack: the ZIP"
 (cd "$build" && cpack >/dev/null)
-zip=$build/nthroots-1.0-windows-x86_64.zip
+zip=$(echo "$build"/nthroots-*-windows-x86_64.zip)  # the version is the project's
 for member in nthroots.exe nthroots.txt; do
   if ! cmake -E tar tf "$zip" | grep -qx "$member"; then
     echo "$zip lacks $member" >&2

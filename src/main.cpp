@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
   const CommandLine command = ParseCommandLine(arguments);
   switch (command.Action) {
     case CommandAction::kHelp: return PrintText(HelpText());
-    case CommandAction::kVersion: return PrintText(kVersionLine);
+    case CommandAction::kVersion: return PrintText("nthroots " + std::string(kVersion) + "\n");
     case CommandAction::kUsageError:
       Complain(command.Error);
       std::fwrite(kTryHelpLine.data(), 1, kTryHelpLine.size(), stderr);

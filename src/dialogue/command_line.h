@@ -40,7 +40,6 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 /// The text of --help, with the locale's decimal separator in its example.
 std::string HelpText();
 
-inline constexpr std::string_view kVersionLine = "nthroots 1.0\n";
 inline constexpr std::string_view kTryHelpLine = "Try 'nthroots --help' for more information.\n";
 
 /// Exit statuses.

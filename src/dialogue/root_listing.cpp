@@ -101,8 +101,8 @@ std::size_t LongestSampledLine(const TComplexRoots& roots, int digits, std::int6
 }
 
 /// Worker threads take no asynchronous signal: an ending signal, a resize
-/// or a reader that has gone reaches the writer's thread, as it did before
-/// there were workers. Faults in a worker (SIGSEGV, ...) still reach it.
+/// or a reader that has gone reaches the writer's thread, which acts on it.
+/// Faults in a worker (SIGSEGV, ...) still reach it.
 class AsyncSignalsBlocked {
  public:
   AsyncSignalsBlocked() {
@@ -214,7 +214,7 @@ class ParallelListing {
     std::unique_ptr<char[]> data;
     std::size_t length = 0;
     std::int64_t block = 0;  // the block it holds or may take next
-    bool ready = false;      // text holds the block's lines from its first root to next - 1
+    bool ready = false;      // data holds the block's lines from its first root to next - 1
     std::int64_t next = 0;
     std::condition_variable free;
   };

@@ -46,7 +46,7 @@ struct ListingOptions {
   std::int64_t first = 1;
   /// Worker threads for a long list; 0: one per core the process may run on.
   int threads = 0;
-  /// Roots per block of the workers; 0: chosen from the first lines' length.
+  /// Roots per block of the workers; 0: from the longest of lines sampled over the list.
   std::int64_t block_roots = 0;
   std::int64_t parallel_from = kParallelFromRoots;
 };
