@@ -1,7 +1,7 @@
 // Roots per second for n = 10^6 with 3 digits: every element read from the
 // sequence and its text built into one reused string, nothing written; the
 // listing's lines built in blocks as the listing builds them; and the whole
-// listing through the screen writer into an output that takes everything,
+// listing through the console into an output that takes everything,
 // on one thread and on every core. Items per second is roots per second.
 
 #include <benchmark/benchmark.h>
@@ -11,7 +11,7 @@
 
 #include "complex/complex_text.h"
 #include "complex/roots.h"
-#include "console/screen_writer.h"
+#include "console/console.h"
 #include "console/terminal_io.h"
 #include "dialogue/root_listing.h"
 #include "text/locale_separators.h"
@@ -105,7 +105,7 @@ class NullOutput : public nthroots::TerminalIo {
   std::uint64_t bytes = 0;
 };
 
-// The whole listing of the standard form through the screen writer, with
+// The whole listing of the standard form through the console, with
 // 1 thread and with one per core (argument 0).
 void BM_ListRoots(benchmark::State& state) {
   nthroots::SetLocaleSeparators({'.', ','});
@@ -115,9 +115,9 @@ void BM_ListRoots(benchmark::State& state) {
   const nthroots::TComplexRoots roots = nthroots::ComputeRoots(kNumber, kRoots, FormNames[0]);
   for (auto _ : state) {
     NullOutput out;
-    nthroots::ScreenWriter screen(out);
-    nthroots::ListRoots(screen, roots, kDigits, options);
-    screen.Flush();
+    nthroots::Console console(out);
+    nthroots::ListRoots(console, roots, kDigits, options);
+    console.Flush();
     benchmark::DoNotOptimize(out.bytes);
   }
   state.SetItemsProcessed(state.iterations() * kRoots);

@@ -13,7 +13,7 @@
 #include "../tests/support/fake_terminal.h"
 #include "complex/complex.h"
 #include "console/console.h"
-#include "console/screen_writer.h"
+#include "console/screen/screen_writer.h"
 #include "dialogue/command_line.h"
 #include "dialogue/one_shot.h"
 #include "dialogue/roots_picture.h"

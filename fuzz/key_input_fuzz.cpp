@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/key_decode.h"
-#include "console/key_reader.h"
+#include "console/keys/key_decode.h"
+#include "console/keys/key_reader.h"
 #include "console/line_editor.h"
-#include "console/terminal_reply.h"
+#include "console/platform/terminal_reply.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/screen_writer.h"
-#include "console/standard_output.h"
-#include "console/platform_terminal.h"
+#include "console/screen/screen_writer.h"
+#include "console/platform/standard_output.h"
+#include "console/platform/platform_terminal.h"
 #include "dialogue/command_line.h"
 #include "dialogue/dialogue.h"
 #include "dialogue/one_shot.h"
@@ -86,7 +86,7 @@ int RunInteractive() {
       // At the command prompt the end of the input ends the program as ESC
       // does; during a question the calculation asked for never came.
       ended_in_question = ended.in_line;
-      if (ended_in_question && terminal.Output() == OutputKind::kTerminal && console.Screen().Column() != 1) {
+      if (ended_in_question && terminal.Output() == OutputKind::kTerminal && !console.AtLineStart()) {
         console.WriteLine();  // the message below starts on a line of its own
       }
     }

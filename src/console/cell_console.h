@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/key_event.h"
+#include "console/keys/key_event.h"
 
 namespace nthroots {
 

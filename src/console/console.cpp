@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "console/cell_console.h"
-#include "console/key_codes.h"
+#include "console/keys/key_codes.h"
 #include "text/locale_charset.h"
 #include "text/number_format.h"
 
@@ -75,6 +75,9 @@ void Console::WriteLine(std::int32_t value) {
 }
 
 void Console::Flush() { screen_.Flush(); }
+
+// No resize check of its own: the writer takes notices on its clock.
+void Console::WriteLines(std::string_view lines) { screen_.PutLines(lines); }
 
 KeyEvent Console::NextEvent() {
   if (CellConsole* cells = io_.Cells()) {

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "console/key_decode.h"
-#include "console/key_reader.h"
+#include "console/keys/key_decode.h"
+#include "console/keys/key_reader.h"
 #include "console/line_editor.h"
-#include "console/screen_writer.h"
+#include "console/screen/screen_writer.h"
 #include "console/terminal_io.h"
 
 namespace nthroots {
@@ -40,7 +40,14 @@ class Console {
   /// Everything written so far reaches the terminal.
   void Flush();
 
-  ScreenWriter& Screen() { return screen_; }
+  /// For a listing: whole lines, each ending in LineEnd(), shown as Write
+  /// would show them; as plain text a large piece goes out in one write.
+  void WriteLines(std::string_view lines);
+  /// The line end that WriteLines takes: "\n" as plain text, "\r\n" on a
+  /// terminal.
+  std::string_view LineEnd() const { return screen_.LineEnd(); }
+  /// The cursor stands in the first column of its row.
+  bool AtLineStart() const { return screen_.Column() == 1; }
 
  private:
   KeyEvent NextEvent();

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "console/key_codes.h"
+#include "console/keys/key_codes.h"
 
 namespace nthroots {
 namespace {

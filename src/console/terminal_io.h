@@ -5,7 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console/colour_contrast.h"
+#include "console/keys/input_kind.h"
+#include "console/terminal_theme.h"
 
 namespace nthroots {
 
@@ -19,10 +20,6 @@ struct WindowSize {
 /// How output reaches the user: a terminal that understands escape
 /// sequences, or plain text (a pipe, a file, TERM=dumb).
 enum class OutputKind { kTerminal, kPlain };
-
-/// How input arrives: a terminal's key sequences, or a stream in which every
-/// byte is a key (a pipe or a file).
-enum class InputKind { kTerminal, kStream };
 
 class TerminalIo {
  public:

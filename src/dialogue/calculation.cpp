@@ -81,7 +81,7 @@ TComplexRoots ListCalculation(Console& console, std::int32_t root_index, TComple
   ToComputationForm(z);
   const TComplexRoots roots = ComputeRoots(z, root_index, roots_form);
 
-  ListRoots(console.Screen(), roots, digits);
+  ListRoots(console, roots, digits);
   return roots;
 }
 

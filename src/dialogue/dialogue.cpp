@@ -3,7 +3,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/key_codes.h"
+#include "console/keys/key_codes.h"
 #include "dialogue/calculation.h"
 
 namespace nthroots {

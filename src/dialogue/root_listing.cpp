@@ -20,7 +20,7 @@
 #endif
 
 #include "complex/complex_text.h"
-#include "console/screen_writer.h"
+#include "console/console.h"
 #include "text/number_format.h"
 
 namespace nthroots {
@@ -134,12 +134,12 @@ class AsyncSignalsBlocked {
 /// lines turn out longer than its slot holds is finished by the writer.
 class ParallelListing {
  public:
-  ParallelListing(ScreenWriter& screen, const TComplexRoots& roots, int digits, std::int64_t first,
+  ParallelListing(Console& console, const TComplexRoots& roots, int digits, std::int64_t first,
                   std::int64_t last, std::int64_t block_roots, int workers)
-      : screen_(screen),
+      : console_(console),
         roots_(roots),
         digits_(digits),
-        line_end_(screen.LineEnd()),
+        line_end_(console.LineEnd()),
         first_(first),
         last_(last),
         block_roots_(block_roots),
@@ -188,17 +188,17 @@ class ParallelListing {
         // that behind.
         while (!ready_.wait_for(lock, kFlushWait, [&] { return Ready(slot, j) || failure_ != nullptr; })) {
           lock.unlock();
-          screen_.Flush();
+          console_.Flush();
           lock.lock();
         }
         if (failure_ != nullptr) std::rethrow_exception(failure_);
       }
       // The slot is the writer's until it hands it back.
-      screen_.PutLines({slot.data.get(), slot.length});
+      console_.WriteLines({slot.data.get(), slot.length});
       const std::int64_t block_last = BlockLast(j);
       for (std::int64_t k = slot.next; k <= block_last;) {
         k = WriteRootLines(slot.data.get(), &slot.length, roots_, digits_, k, block_last, line_end_, kBlockBytes);
-        screen_.PutLines({slot.data.get(), slot.length});
+        console_.WriteLines({slot.data.get(), slot.length});
       }
       {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -258,7 +258,7 @@ class ParallelListing {
     }
   }
 
-  ScreenWriter& screen_;
+  Console& console_;
   const TComplexRoots& roots_;
   const int digits_;
   const std::string_view line_end_;
@@ -336,19 +336,19 @@ int UsableCores() {
   return count >= 1 ? static_cast<int>(count) : 1;
 }
 
-void ListRoots(ScreenWriter& screen, const TComplexRoots& roots, int digits, const ListingOptions& options) {
+void ListRoots(Console& console, const TComplexRoots& roots, int digits, const ListingOptions& options) {
   const std::int64_t last = roots.size();
   std::int64_t k = std::max<std::int64_t>(options.first, 1);
   if (k > last) return;
-  const std::string_view line_end = screen.LineEnd();
+  const std::string_view line_end = console.LineEnd();
   const auto block = std::make_unique_for_overwrite<char[]>(kSlotBytes);
   std::size_t length = 0;
 
   const std::int64_t first_end = std::min(last, k + kFirstRoots - 1);
   k = WriteRootLines(block.get(), &length, roots, digits, k, first_end, line_end, kBlockBytes);
-  screen.PutLines({block.get(), length});
+  console.WriteLines({block.get(), length});
   if (k > last) return;
-  screen.Flush();
+  console.Flush();
 
   const std::int64_t remaining = last - k + 1;
   const int workers = std::min(kMaxWorkers, options.threads > 0 ? options.threads : UsableCores());
@@ -360,7 +360,7 @@ void ListRoots(ScreenWriter& screen, const TComplexRoots& roots, int digits, con
       const std::size_t longest = LongestSampledLine(roots, digits, k, last, line_end, block.get());
       block_roots = std::max<std::int64_t>(1, static_cast<std::int64_t>(kBlockBytes / 8 * 7 / longest));
     }
-    ParallelListing listing(screen, roots, digits, k, last, block_roots, workers);
+    ParallelListing listing(console, roots, digits, k, last, block_roots, workers);
     if (listing.Started()) {
       listing.Run();
       return;
@@ -368,7 +368,7 @@ void ListRoots(ScreenWriter& screen, const TComplexRoots& roots, int digits, con
   }
   while (k <= last) {
     k = WriteRootLines(block.get(), &length, roots, digits, k, last, line_end, kBlockBytes);
-    screen.PutLines({block.get(), length});
+    console.WriteLines({block.get(), length});
   }
 }
 

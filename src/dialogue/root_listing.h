@@ -14,7 +14,7 @@
 
 namespace nthroots {
 
-class ScreenWriter;
+class Console;
 
 /// Room one line needs: "Root 2147483647: ", the room of the widest root
 /// text, and a line end of at most two bytes.
@@ -52,9 +52,9 @@ struct ListingOptions {
 };
 
 /// Writes the lines of the roots from options.first to the last, each ending
-/// its row, through the screen writer; the first lines are flushed at once.
+/// its row, through the console; the first lines are flushed at once.
 /// Throws OutputGone (after stopping the workers) when the output has gone.
-void ListRoots(ScreenWriter& screen, const TComplexRoots& roots, int digits, const ListingOptions& options = {});
+void ListRoots(Console& console, const TComplexRoots& roots, int digits, const ListingOptions& options = {});
 
 /// The number of cores this process may run on (its CPU affinity), at least 1.
 int UsableCores();

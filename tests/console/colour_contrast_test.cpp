@@ -1,10 +1,10 @@
-#include "console/colour_contrast.h"
+#include "console/screen/colour_contrast.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "console/screen_writer.h"
+#include "console/screen/screen_writer.h"
 #include "support/fake_terminal.h"
 
 namespace nthroots {

@@ -1,4 +1,4 @@
-#include "console/key_decode.h"
+#include "console/keys/key_decode.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/key_codes.h"
-#include "console/key_reader.h"
+#include "console/keys/key_codes.h"
+#include "console/keys/key_reader.h"
 
 namespace nthroots {
 namespace {

@@ -1,11 +1,11 @@
-#include "console/key_reader.h"
+#include "console/keys/key_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "console/key_codes.h"
+#include "console/keys/key_codes.h"
 
 namespace nthroots {
 namespace {

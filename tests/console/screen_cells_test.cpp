@@ -1,7 +1,7 @@
 // The kept window: cells written, cut at the row's end, scrolled as a ring,
 // cleared, and moved as the terminal moves them on a resize.
 
-#include "console/screen_cells.h"
+#include "console/screen/screen_cells.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "console/screen_writer.h"
+#include "console/screen/screen_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "console/terminal_reply.h"
+#include "console/platform/terminal_reply.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/key_decode.h"
-#include "console/terminal.h"
+#include "console/keys/key_decode.h"
 
 namespace nthroots {
 namespace {
@@ -141,6 +140,38 @@ constexpr char kXtermAnswers[] =
     "\x1b]11;rgb:ffff/ffff/ffff\x1b\\\x1b]4;255;rgb:eeee/eeee/eeee\x1b\\\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
 constexpr char kKittyAnswers[] =
     "\x1b]11;rgb:0000/0000/0000\x1b\\\x1b]4;255;rgb:eeee/eeee/eeee\x1b\\\x1b[?0u\x1b[?62;c";
+
+TEST(TerminalReplies, RepliesAreTakenOutAndKeysKept) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string keys;
+    bool protocol, attributes, cut;
+  };
+  const Case cases[] = {
+      {"nothing", "", "", false, false, false},
+      {"keys only", "12\r", "12\r", false, false, false},
+      {"protocol then attributes", "\x1b[?0u\x1b[?62;c", "", true, true, false},
+      {"attributes alone", "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", "", false, true, false},
+      {"protocol reply after attributes does not count", "\x1b[?62;c\x1b[?0u", "", false, true, false},
+      {"keys between and around", "a\x1b[?0ub\x1b[?62;cc", "abc", true, true, false},
+      {"key sequences stay", "\x1b[A\x1bOP\x1b[1;5D\x1b[?1;2c", "\x1b[A\x1bOP\x1b[1;5D", false, true, false},
+      {"Esc before a reply", "\x1b\x1b[?0u", "\x1b", true, false, false},
+      {"cut inside a reply is dropped", "x\x1b[?62;", "x", false, false, true},
+      {"cut after CSI ?", "\x1b[?", "", false, false, true},
+      {"Esc at the end may be typed", "x\x1b", "x\x1b", false, false, true},
+      {"ESC [ at the end may be typed", "\x1b[", "\x1b[", false, false, true},
+      {"other CSI ? sequences are not replies", "\x1b[?25h", "\x1b[?25h", false, false, false},
+      {"a stray byte ends a would-be reply", "\x1b[?1\x05", "\x1b[?1\x05", false, false, false},
+  };
+  for (const Case& c : cases) {
+    const TerminalReplies r = SplitTerminalReplies(c.bytes);
+    EXPECT_EQ(r.keys, c.keys) << c.name;
+    EXPECT_EQ(r.protocol, c.protocol) << c.name;
+    EXPECT_EQ(r.attributes, c.attributes) << c.name;
+    EXPECT_EQ(r.cut, c.cut) << c.name;
+  }
+}
 
 TEST(ColourAnswers, TakenOutOfTheStartUpReplies) {
   struct Case {

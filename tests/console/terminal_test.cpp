@@ -1,7 +1,7 @@
 // The POSIX terminal in a child process whose standard input and output are a
 // pseudo-terminal (or pipes); the test plays the terminal on the master side.
 
-#include "console/terminal.h"
+#include "console/platform/posix_terminal.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -123,38 +123,6 @@ int ReadOneKey(PosixTerminal& t) {
   std::uint8_t byte = 0;
   std::size_t n = 0;
   return t.Read(&byte, 1, &n, -1) == TerminalIo::ReadStatus::kData ? 0 : 3;
-}
-
-TEST(TerminalReplies, RepliesAreTakenOutAndKeysKept) {
-  struct Case {
-    const char* name;
-    std::string bytes;
-    std::string keys;
-    bool protocol, attributes, cut;
-  };
-  const Case cases[] = {
-      {"nothing", "", "", false, false, false},
-      {"keys only", "12\r", "12\r", false, false, false},
-      {"protocol then attributes", "\x1b[?0u\x1b[?62;c", "", true, true, false},
-      {"attributes alone", "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", "", false, true, false},
-      {"protocol reply after attributes does not count", "\x1b[?62;c\x1b[?0u", "", false, true, false},
-      {"keys between and around", "a\x1b[?0ub\x1b[?62;cc", "abc", true, true, false},
-      {"key sequences stay", "\x1b[A\x1bOP\x1b[1;5D\x1b[?1;2c", "\x1b[A\x1bOP\x1b[1;5D", false, true, false},
-      {"Esc before a reply", "\x1b\x1b[?0u", "\x1b", true, false, false},
-      {"cut inside a reply is dropped", "x\x1b[?62;", "x", false, false, true},
-      {"cut after CSI ?", "\x1b[?", "", false, false, true},
-      {"Esc at the end may be typed", "x\x1b", "x\x1b", false, false, true},
-      {"ESC [ at the end may be typed", "\x1b[", "\x1b[", false, false, true},
-      {"other CSI ? sequences are not replies", "\x1b[?25h", "\x1b[?25h", false, false, false},
-      {"a stray byte ends a would-be reply", "\x1b[?1\x05", "\x1b[?1\x05", false, false, false},
-  };
-  for (const Case& c : cases) {
-    const TerminalReplies r = SplitTerminalReplies(c.bytes);
-    EXPECT_EQ(r.keys, c.keys) << c.name;
-    EXPECT_EQ(r.protocol, c.protocol) << c.name;
-    EXPECT_EQ(r.attributes, c.attributes) << c.name;
-    EXPECT_EQ(r.cut, c.cut) << c.name;
-  }
 }
 
 TEST(TerminalRawMode, FlagsWhileRunningAndExactSettingsAfterwards) {

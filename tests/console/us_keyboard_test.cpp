@@ -1,4 +1,4 @@
-#include "console/us_keyboard.h"
+#include "console/keys/us_keyboard.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,6 @@
 #include "complex/complex_text.h"
 #include "complex/roots.h"
 #include "console/console.h"
-#include "console/screen_writer.h"
 #include "dialogue/dialogue.h"
 #include "support/fake_terminal.h"
 #include "support/number_text_reader.h"
@@ -135,9 +134,9 @@ Listed List(const TComplexRoots& roots, int digits, const ListingOptions& option
   io.size = {80, 25};
   io.colours = false;  // the bytes of the lines and of the cursor work alone
   {
-    ScreenWriter screen(io);
-    ListRoots(screen, roots, digits, options);
-    screen.Flush();
+    Console console(io);
+    ListRoots(console, roots, digits, options);
+    console.Flush();
   }
   return {io.output, io.pieces};
 }
@@ -255,10 +254,10 @@ TEST(ListRoots, AnOutputThatGoesAwayStopsTheWorkers) {
     FakeTerminal io(OutputKind::kPlain);
     io.output_limit = 1 << 20;
     {
-      ScreenWriter screen(io);
+      Console console(io);
       ListingOptions options;
       options.threads = threads;
-      EXPECT_THROW(ListRoots(screen, roots, 3, options), OutputGone) << threads;
+      EXPECT_THROW(ListRoots(console, roots, 3, options), OutputGone) << threads;
     }
     const std::vector<std::string> lines = SplitLines(io.output);
     ASSERT_GT(lines.size(), 10000u);

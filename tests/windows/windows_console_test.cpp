@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/windows_console.h"
+#include "console/platform/windows_console.h"
 #include "support/dialogue_texts.h"
 
 namespace nthroots {

@@ -1,4 +1,4 @@
-#include "console/screen_writer.h"
+#include "console/screen/screen_writer.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <climits>
 #include <cstring>
 
-#include "console/colour_contrast.h"
+#include "console/screen/colour_contrast.h"
 #include "text/charset.h"
 
 namespace nthroots {

@@ -1,4 +1,4 @@
-#include "console/terminal.h"
+#include "console/platform/posix_terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -20,7 +20,7 @@
 #include <ctime>
 #include <exception>
 
-#include "console/terminal_reply.h"
+#include "console/platform/terminal_reply.h"
 
 namespace nthroots {
 namespace {
@@ -509,80 +509,8 @@ std::uint64_t MonotonicMs() {
   return static_cast<std::uint64_t>(now.tv_sec) * 1000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
 }
 
-bool IsFinalByte(char c) { return c >= 0x40 && c <= 0x7E; }
 
 }  // namespace
-
-TerminalReplies SplitTerminalReplies(std::string_view bytes) {
-  static constexpr std::string_view kReplyStart = "\x1b[?";
-  TerminalReplies result;
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    if (bytes[i] != '\x1b') {
-      result.keys.push_back(bytes[i++]);
-      continue;
-    }
-    const std::string_view rest = bytes.substr(i);
-    if (rest.size() > 1 && rest[1] == ']') {
-      const OscReply reply = MatchOscReply(rest);
-      if (reply.match == OscReply::Match::kComplete) {
-        // As with the protocol reply, only answers ahead of the attributes count.
-        const ColourAnswer answer = ReadColourAnswer(reply);
-        if (!result.attributes) {
-          if (answer.background) result.background = answer.background;
-          result.palette256 = result.palette256 || answer.palette256;
-        }
-        i += reply.length;
-        continue;
-      }
-      if (reply.match == OscReply::Match::kPartial) {
-        // The rest is still on its way. Left with the keys: ESC ] and digits
-        // alone may be typed, and the key decoder drops a begun answer whole
-        // however late its rest arrives.
-        result.keys.append(rest);
-        result.cut = true;
-        break;
-      }
-      if (reply.started) {  // a broken answer: dropped up to the byte that broke it
-        i += reply.length;
-        continue;
-      }
-      result.keys.push_back(bytes[i++]);
-      continue;
-    }
-    if (rest.size() < kReplyStart.size() && kReplyStart.substr(0, rest.size()) == rest) {
-      // ESC or ESC [ at the end: a reply may follow, or it was typed.
-      result.keys.append(rest);
-      result.cut = true;
-      break;
-    }
-    if (rest.substr(0, kReplyStart.size()) != kReplyStart) {
-      result.keys.push_back(bytes[i++]);
-      continue;
-    }
-    std::size_t j = i + kReplyStart.size();
-    while (j < bytes.size() && ((bytes[j] >= '0' && bytes[j] <= '9') || bytes[j] == ';')) ++j;
-    if (j == bytes.size()) {
-      // No key sends CSI ?: this is the start of a reply.
-      result.cut = true;
-      break;
-    }
-    if (!IsFinalByte(bytes[j])) {
-      result.keys.append(bytes.substr(i, j - i));
-      i = j;
-      continue;
-    }
-    if (bytes[j] == 'u') {
-      if (!result.attributes) result.protocol = true;
-    } else if (bytes[j] == 'c') {
-      result.attributes = true;
-    } else {
-      result.keys.append(bytes.substr(i, j + 1 - i));
-    }
-    i = j + 1;
-  }
-  return result;
-}
 
 PosixTerminal::PosixTerminal() {
   const bool in_tty = isatty(kIn) == 1;

@@ -12,7 +12,7 @@
 // after an LF that leaves column 1 (so the result does not hang on the
 // terminal's output processing), "CSI row;col H" after a resize, "CSI H
 // CSI 2J" to clear, SGR colours (a colour that would not read on a light
-// background in the shade the theme rule of console/colour_contrast.h gives).
+// background in the shade the theme rule of console/screen/colour_contrast.h gives).
 // It keeps what each cell shows, so the whole window can be drawn again.
 //
 // As plain text (a pipe, a file, TERM=dumb) no escape sequence is ever sent:
@@ -29,8 +29,8 @@
 #include <string_view>
 
 #include "console/cell_console.h"
-#include "console/key_codes.h"
-#include "console/screen_cells.h"
+#include "console/keys/key_codes.h"
+#include "console/screen/screen_cells.h"
 #include "console/terminal_io.h"
 
 namespace nthroots {

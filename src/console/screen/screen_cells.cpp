@@ -1,4 +1,4 @@
-#include "console/screen_cells.h"
+#include "console/screen/screen_cells.h"
 
 #include <algorithm>
 #include <cstring>

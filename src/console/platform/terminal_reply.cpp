@@ -1,18 +1,12 @@
-#include "console/terminal_reply.h"
+#include "console/platform/terminal_reply.h"
 
-#include "console/key_codes.h"
+#include "console/keys/osc_reply.h"
 
 namespace nthroots {
 namespace {
 
-constexpr char kEsc = static_cast<char>(control::kEsc);
-constexpr char kBel = static_cast<char>(control::kBell);
-constexpr char kStFinal = '\\';
-constexpr int kMaxCommandDigits = 4;
 constexpr int kMaxChannelDigits = 4;
 constexpr int kFirstExtendedEntry = 16;
-constexpr int kBackgroundCommand = 11;
-constexpr int kPaletteCommand = 4;
 constexpr std::size_t kMaxEntryDigits = 3;
 constexpr int kHexBase = 16;
 
@@ -47,53 +41,11 @@ std::string_view NextField(std::string_view& text, char separator) {
   return field;
 }
 
+bool IsFinalByte(char c) { return c >= 0x40 && c <= 0x7E; }
+
 bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 }  // namespace
-
-OscReply MatchOscReply(std::string_view bytes) {
-  OscReply reply;
-  if (bytes.size() < 2 || bytes[0] != kEsc || bytes[1] != ']') return reply;
-  std::size_t i = 2;
-  int command = 0;
-  for (; i < bytes.size() && IsDigit(bytes[i]); ++i) {
-    if (i - 2 >= kMaxCommandDigits) return reply;
-    command = command * 10 + (bytes[i] - '0');
-  }
-  if (i == bytes.size()) {
-    reply.match = OscReply::Match::kPartial;
-    return reply;
-  }
-  // Only the answers asked for: other commands (a pasted window title) stay keys.
-  if (i == 2 || bytes[i] != ';' || (command != kBackgroundCommand && command != kPaletteCommand)) return reply;
-  reply.started = true;
-  reply.command = command;
-  const std::size_t text_start = ++i;
-  for (; i < bytes.size(); ++i) {
-    const char c = bytes[i];
-    if (i >= kMaxColourReply) break;
-    if (c == kBel || c == kEsc) {
-      if (c == kEsc) {
-        if (i + 1 == bytes.size()) {
-          reply.match = OscReply::Match::kPartial;
-          return reply;
-        }
-        if (bytes[i + 1] != kStFinal) break;
-      }
-      reply.match = OscReply::Match::kComplete;
-      reply.text = bytes.substr(text_start, i - text_start);
-      reply.length = i + (c == kEsc ? 2 : 1);
-      return reply;
-    }
-    if (c < 0x20 || c > 0x7E) break;
-  }
-  if (i == bytes.size() && i < kMaxColourReply) {
-    reply.match = OscReply::Match::kPartial;
-    return reply;
-  }
-  reply.length = i;  // broken: kNone
-  return reply;
-}
 
 std::optional<Rgb> ParseColourText(std::string_view text) {
   std::string_view rest = text;
@@ -114,9 +66,9 @@ ColourAnswer ReadColourAnswer(const OscReply& reply) {
   ColourAnswer answer;
   if (reply.match != OscReply::Match::kComplete) return answer;
   std::string_view text = reply.text;
-  if (reply.command == kBackgroundCommand) {
+  if (reply.command == kOscBackground) {
     answer.background = ParseColourText(text);
-  } else if (reply.command == kPaletteCommand) {
+  } else if (reply.command == kOscPalette) {
     const std::string_view entry = NextField(text, ';');
     int index = 0;
     if (entry.empty() || entry.size() > kMaxEntryDigits) return answer;
@@ -133,6 +85,77 @@ ColourDepth ColourDepthOf(std::string_view term, std::string_view colorterm, boo
   if (colorterm == "truecolor" || colorterm == "24bit" || Contains(term, "-direct")) return ColourDepth::kTrueColour;
   if (Contains(term, "256color") || inside_tmux || palette256) return ColourDepth::kIndexed;
   return ColourDepth::kBasic;
+}
+
+TerminalReplies SplitTerminalReplies(std::string_view bytes) {
+  static constexpr std::string_view kReplyStart = "\x1b[?";
+  TerminalReplies result;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    if (bytes[i] != '\x1b') {
+      result.keys.push_back(bytes[i++]);
+      continue;
+    }
+    const std::string_view rest = bytes.substr(i);
+    if (rest.size() > 1 && rest[1] == ']') {
+      const OscReply reply = MatchOscReply(rest);
+      if (reply.match == OscReply::Match::kComplete) {
+        // As with the protocol reply, only answers ahead of the attributes count.
+        const ColourAnswer answer = ReadColourAnswer(reply);
+        if (!result.attributes) {
+          if (answer.background) result.background = answer.background;
+          result.palette256 = result.palette256 || answer.palette256;
+        }
+        i += reply.length;
+        continue;
+      }
+      if (reply.match == OscReply::Match::kPartial) {
+        // The rest is still on its way. Left with the keys: ESC ] and digits
+        // alone may be typed, and the key decoder drops a begun answer whole
+        // however late its rest arrives.
+        result.keys.append(rest);
+        result.cut = true;
+        break;
+      }
+      if (reply.started) {  // a broken answer: dropped up to the byte that broke it
+        i += reply.length;
+        continue;
+      }
+      result.keys.push_back(bytes[i++]);
+      continue;
+    }
+    if (rest.size() < kReplyStart.size() && kReplyStart.substr(0, rest.size()) == rest) {
+      // ESC or ESC [ at the end: a reply may follow, or it was typed.
+      result.keys.append(rest);
+      result.cut = true;
+      break;
+    }
+    if (rest.substr(0, kReplyStart.size()) != kReplyStart) {
+      result.keys.push_back(bytes[i++]);
+      continue;
+    }
+    std::size_t j = i + kReplyStart.size();
+    while (j < bytes.size() && ((bytes[j] >= '0' && bytes[j] <= '9') || bytes[j] == ';')) ++j;
+    if (j == bytes.size()) {
+      // No key sends CSI ?: this is the start of a reply.
+      result.cut = true;
+      break;
+    }
+    if (!IsFinalByte(bytes[j])) {
+      result.keys.append(bytes.substr(i, j - i));
+      i = j;
+      continue;
+    }
+    if (bytes[j] == 'u') {
+      if (!result.attributes) result.protocol = true;
+    } else if (bytes[j] == 'c') {
+      result.attributes = true;
+    } else {
+      result.keys.append(bytes.substr(i, j + 1 - i));
+    }
+    i = j + 1;
+  }
+  return result;
 }
 
 }  // namespace nthroots

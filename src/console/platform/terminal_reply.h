@@ -1,15 +1,15 @@
 #pragma once
 // The terminal's answers to colour queries: OSC 11 (the background) and
-// OSC 4 (a palette entry). An answer is ESC ] number ; text, ended by BEL or
-// ST (ESC \); the colour in it is rgb:R/G/B with 1 to 4 hex digits per
-// channel. Pure. No key sends ESC ] 11 ; or ESC ] 4 ; so once those bytes
-// are seen the rest belongs to an answer, however late or split it arrives.
+// OSC 4 (a palette entry), framed as console/keys/osc_reply.h reads them;
+// the colour in one is rgb:R/G/B with 1 to 4 hex digits per channel. Pure.
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
-#include "console/colour_contrast.h"
+#include "console/keys/osc_reply.h"
+#include "console/terminal_theme.h"
 
 namespace nthroots {
 
@@ -17,28 +17,6 @@ namespace nthroots {
 /// wait for all answers: the background colour, and palette entry 255 (an
 /// answer tells that the 256-colour palette is there).
 inline constexpr std::string_view kColourQueries = "\x1b]11;?\x1b\\\x1b]4;255;?\x1b\\";
-
-/// The longest answer taken; a longer one is dropped as broken.
-inline constexpr std::size_t kMaxColourReply = 64;
-
-struct OscReply {
-  enum class Match {
-    kNone,      // not an answer, or a broken one
-    kPartial,   // may become an answer with more bytes
-    kComplete,  // an answer of `length` bytes
-  };
-  Match match = Match::kNone;
-  /// kComplete: the answer's bytes; kNone after `started`: the bytes of the
-  /// broken answer, up to the byte that broke it.
-  std::size_t length = 0;
-  /// ESC ] 11 ; or ESC ] 4 ; has been seen: these bytes are an answer, not keys.
-  bool started = false;
-  int command = -1;       // the number after ESC ]
-  std::string_view text;  // kComplete: between the ';' and the terminator
-};
-
-/// How far the bytes, which start with ESC ], are an answer.
-OscReply MatchOscReply(std::string_view bytes);
 
 /// "rgb:R/G/B" (or "rgba:R/G/B/A", alpha ignored), each channel 1 to 4 hex
 /// digits, scaled to 8 bits; nullopt for anything else.
@@ -55,5 +33,20 @@ ColourAnswer ReadColourAnswer(const OscReply& reply);
 /// COLORTERM, inside tmux) and whether it answered a 256-colour palette
 /// query. tmux takes 256 colours from its panes whatever it runs in.
 ColourDepth ColourDepthOf(std::string_view term, std::string_view colorterm, bool inside_tmux, bool palette256);
+
+/// What came in while the start-up queries were out: the key bytes with the
+/// terminal's replies taken out (but a colour answer cut off at the end, which
+/// the key decoder drops whole), and which replies were seen.
+struct TerminalReplies {
+  std::string keys;
+  bool protocol = false;    // a keyboard protocol reply before the attributes
+  bool attributes = false;  // the device attributes reply (the last answer)
+  bool cut = false;         // the bytes end inside a reply
+  std::optional<Rgb> background;  // the background colour answer
+  bool palette256 = false;        // a 256-colour palette entry was answered
+};
+
+/// Splits bytes read after the queries into replies and typed keys. Pure.
+TerminalReplies SplitTerminalReplies(std::string_view bytes);
 
 }  // namespace nthroots

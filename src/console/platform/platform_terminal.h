@@ -3,12 +3,12 @@
 // or the Windows console.
 
 #ifdef _WIN32
-#include "console/windows_console.h"
+#include "console/platform/windows_console.h"
 namespace nthroots {
 using PlatformTerminal = WindowsConsole;
 }
 #else
-#include "console/terminal.h"
+#include "console/platform/posix_terminal.h"
 namespace nthroots {
 using PlatformTerminal = PosixTerminal;
 }

@@ -81,19 +81,4 @@ class PosixTerminal final : public TerminalIo {
   int write_error_ = 0;  // errno of the failed write
 };
 
-/// What came in while the start-up queries were out: the key bytes with the
-/// terminal's replies taken out (but a colour answer cut off at the end, which
-/// the key decoder drops whole), and which replies were seen.
-struct TerminalReplies {
-  std::string keys;
-  bool protocol = false;    // a keyboard protocol reply before the attributes
-  bool attributes = false;  // the device attributes reply (the last answer)
-  bool cut = false;         // the bytes end inside a reply
-  std::optional<Rgb> background;  // the background colour answer
-  bool palette256 = false;        // a 256-colour palette entry was answered
-};
-
-/// Splits bytes read after the queries into replies and typed keys. Pure.
-TerminalReplies SplitTerminalReplies(std::string_view bytes);
-
 }  // namespace nthroots

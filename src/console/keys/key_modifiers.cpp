@@ -1,6 +1,6 @@
-#include "console/key_modifiers.h"
+#include "console/keys/key_modifiers.h"
 
-#include "console/key_codes.h"
+#include "console/keys/key_codes.h"
 
 namespace nthroots {
 

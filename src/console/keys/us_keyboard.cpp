@@ -1,9 +1,9 @@
-#include "console/us_keyboard.h"
+#include "console/keys/us_keyboard.h"
 
 #include <array>
 #include <string_view>
 
-#include "console/key_codes.h"
+#include "console/keys/key_codes.h"
 #include "text/charset.h"
 
 namespace nthroots {

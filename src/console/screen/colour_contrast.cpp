@@ -1,4 +1,4 @@
-#include "console/colour_contrast.h"
+#include "console/screen/colour_contrast.h"
 
 #include <algorithm>
 #include <cmath>

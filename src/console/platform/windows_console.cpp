@@ -1,4 +1,4 @@
-#include "console/windows_console.h"
+#include "console/platform/windows_console.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN

@@ -1,4 +1,4 @@
-#include "console/standard_output.h"
+#include "console/platform/standard_output.h"
 
 #include <cerrno>
 #include <chrono>

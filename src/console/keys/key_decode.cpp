@@ -1,10 +1,10 @@
-#include "console/key_decode.h"
+#include "console/keys/key_decode.h"
 
 #include <algorithm>
 #include <string>
 
-#include "console/key_codes.h"
-#include "console/terminal_reply.h"
+#include "console/keys/key_codes.h"
+#include "console/keys/osc_reply.h"
 
 namespace nthroots {
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "console/key_codes.h"
-#include "console/key_event.h"
-#include "console/key_modifiers.h"
+#include "console/keys/key_codes.h"
+#include "console/keys/key_event.h"
+#include "console/keys/key_modifiers.h"
 
 namespace nthroots {
 

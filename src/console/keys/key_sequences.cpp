@@ -1,12 +1,12 @@
-#include "console/key_legacy.h"
+#include "console/keys/key_sequences.h"
 
 #include <optional>
 #include <string_view>
 
-#include "console/key_codes.h"
-#include "console/key_protocol.h"
-#include "console/terminal_reply.h"
-#include "console/us_keyboard.h"
+#include "console/keys/key_codes.h"
+#include "console/keys/key_protocol.h"
+#include "console/keys/osc_reply.h"
+#include "console/keys/us_keyboard.h"
 
 namespace nthroots {
 namespace {

@@ -1,7 +1,7 @@
-#include "console/key_protocol.h"
+#include "console/keys/key_protocol.h"
 
-#include "console/key_codes.h"
-#include "console/us_keyboard.h"
+#include "console/keys/key_codes.h"
+#include "console/keys/us_keyboard.h"
 #include "text/charset.h"
 
 namespace nthroots {

@@ -10,8 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console/key_event.h"
-#include "console/key_modifiers.h"
+#include "console/keys/key_event.h"
+#include "console/keys/key_modifiers.h"
 
 namespace nthroots {
 

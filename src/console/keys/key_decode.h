@@ -8,9 +8,9 @@
 #include <deque>
 #include <optional>
 
-#include "console/key_event.h"
-#include "console/key_legacy.h"
-#include "console/terminal_io.h"
+#include "console/keys/key_event.h"
+#include "console/keys/key_sequences.h"
+#include "console/keys/input_kind.h"
 
 namespace nthroots {
 

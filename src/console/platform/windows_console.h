@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "console/cell_console.h"
-#include "console/key_event.h"
+#include "console/keys/key_event.h"
 #include "console/terminal_io.h"
 
 namespace nthroots {

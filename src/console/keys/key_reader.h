@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "console/key_event.h"
+#include "console/keys/key_event.h"
 
 namespace nthroots {
 
