@@ -1,7 +1,7 @@
 #pragma once
 // The POSIX terminal: raw mode, restore at every end, reads with a timeout,
-// full writes, the window size. The only code that touches termios and file
-// descriptors.
+// full writes, the window size; its signals and job control are in
+// posix_signals.h. The only code that touches termios and file descriptors.
 //
 // Sequences sent to a terminal at start: CSI ?1036s CSI ?1036h (xterm: Alt
 // sends ESC), unless colours are off the background colour and palette
