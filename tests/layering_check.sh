@@ -13,7 +13,7 @@
 #   main.cpp          <- everything
 set -euo pipefail
 src=${1:?usage: layering_check.sh <src dir>}
-ports="console/terminal_io.h console/cell_console.h console/terminal_theme.h"
+ports="console/terminal_io.h console/cell_console.h console/terminal_theme.h console/worker_threads.h"
 declare -A allowed=(
   [text]="text/"
   [complex]="complex/ text/"

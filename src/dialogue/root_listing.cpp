@@ -11,16 +11,9 @@
 #include <thread>
 #include <vector>
 
-#if !defined(_WIN32)
-#include <pthread.h>
-#include <signal.h>
-#endif
-#if defined(__linux__)
-#include <sched.h>
-#endif
-
 #include "complex/complex_text.h"
 #include "console/console.h"
+#include "console/worker_threads.h"
 #include "text/number_format.h"
 
 namespace nthroots {
@@ -100,34 +93,6 @@ std::size_t LongestSampledLine(const TComplexRoots& roots, int digits, std::int6
   return longest;
 }
 
-/// Worker threads take no asynchronous signal: an ending signal, a resize
-/// or a reader that has gone reaches the writer's thread, which acts on it.
-/// Faults in a worker (SIGSEGV, ...) still reach it.
-class AsyncSignalsBlocked {
- public:
-  AsyncSignalsBlocked() {
-#if !defined(_WIN32)
-    sigset_t all;
-    sigfillset(&all);
-    for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT}) sigdelset(&all, fault);
-    blocked_ = pthread_sigmask(SIG_BLOCK, &all, &previous_) == 0;
-#endif
-  }
-  ~AsyncSignalsBlocked() {
-#if !defined(_WIN32)
-    if (blocked_) pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-#endif
-  }
-  AsyncSignalsBlocked(const AsyncSignalsBlocked&) = delete;
-  AsyncSignalsBlocked& operator=(const AsyncSignalsBlocked&) = delete;
-
- private:
-#if !defined(_WIN32)
-  sigset_t previous_;
-  bool blocked_ = false;
-#endif
-};
-
 /// Roots first to last in blocks of block_roots: workers format block j
 /// into slot j mod the ring's size once the writer has emitted block j minus
 /// that size from it; the writer emits the blocks in order. A block whose
@@ -155,9 +120,8 @@ class ParallelListing {
     // Room for every thread first, so that only a thread's own start can
     // fail below.
     threads_.reserve(static_cast<std::size_t>(workers));
-    AsyncSignalsBlocked blocked;
     try {
-      for (int w = 0; w < workers; ++w) threads_.emplace_back([this] { Work(); });
+      for (int w = 0; w < workers; ++w) threads_.push_back(StartWorkerThread([this] { Work(); }));
     } catch (const std::system_error&) {
       // No more threads to be had: the ones started do the work.
     }
@@ -321,19 +285,6 @@ std::int64_t AppendRootLines(std::string& out, const TComplexRoots& roots, int d
     out.append(line, length);
   }
   return k;
-}
-
-int UsableCores() {
-#if defined(__linux__)
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) {
-    const int count = CPU_COUNT(&set);
-    if (count >= 1) return count;
-  }
-#endif
-  const unsigned count = std::thread::hardware_concurrency();
-  return count >= 1 ? static_cast<int>(count) : 1;
 }
 
 void ListRoots(Console& console, const TComplexRoots& roots, int digits, const ListingOptions& options) {

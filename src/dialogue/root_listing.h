@@ -56,7 +56,4 @@ struct ListingOptions {
 /// Throws OutputGone (after stopping the workers) when the output has gone.
 void ListRoots(Console& console, const TComplexRoots& roots, int digits, const ListingOptions& options = {});
 
-/// The number of cores this process may run on (its CPU affinity), at least 1.
-int UsableCores();
-
 }  // namespace nthroots

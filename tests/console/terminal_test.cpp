@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "console/worker_threads.h"
 #include "support/child_process.h"
 #include "support/pseudo_terminal.h"
 
@@ -206,6 +207,9 @@ TEST(TerminalRestore, EveryEndGivesTheTerminalBack) {
       {"SIGILL inside", Trigger::kInside, SIGILL, [] { raise(SIGILL); }},
       {"abort", Trigger::kInside, SIGABRT, [] { std::abort(); }},
       {"terminate", Trigger::kInside, SIGABRT, [] { std::terminate(); }},
+      // A worker holds the asynchronous signals back, never its own faults.
+      {"SIGSEGV in a worker", Trigger::kInside, SIGSEGV, [] { StartWorkerThread([] { raise(SIGSEGV); }).join(); }},
+      {"abort in a worker", Trigger::kInside, SIGABRT, [] { StartWorkerThread([] { std::abort(); }).join(); }},
       {"exit without the destructor", Trigger::kInside, 0, [] { std::exit(0); }},
   };
   for (const Case& c : cases) {

@@ -267,8 +267,6 @@ TEST(ListRoots, AnOutputThatGoesAwayStopsTheWorkers) {
   }
 }
 
-TEST(ListRoots, UsableCoresIsAtLeastOne) { EXPECT_GE(UsableCores(), 1); }
-
 // Through the whole dialogue: a > 0 and b < 0 with b / a underflowing give
 // the angle -0, which the normalisation leaves as it is (it is not below 0):
 // the polar roots start at angle 0, as for the same number with b > 0.

@@ -1,0 +1,55 @@
+#include "console/worker_threads.h"
+
+#include <pthread.h>
+#include <signal.h>
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
+#include <utility>
+
+#include "console/platform/posix_signals.h"
+
+namespace nthroots {
+namespace {
+
+// A new thread starts with the mask of the thread that starts it: held back
+// here, the signals are never the worker's, not even for a moment.
+class AsyncSignalsBlocked {
+ public:
+  AsyncSignalsBlocked() {
+    const sigset_t async = posix::AsyncSignals();
+    blocked_ = pthread_sigmask(SIG_BLOCK, &async, &previous_) == 0;
+  }
+  ~AsyncSignalsBlocked() {
+    if (blocked_) pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+  }
+  AsyncSignalsBlocked(const AsyncSignalsBlocked&) = delete;
+  AsyncSignalsBlocked& operator=(const AsyncSignalsBlocked&) = delete;
+
+ private:
+  sigset_t previous_;
+  bool blocked_ = false;
+};
+
+}  // namespace
+
+std::thread StartWorkerThread(std::function<void()> work) {
+  AsyncSignalsBlocked blocked;
+  return std::thread(std::move(work));
+}
+
+int UsableCores() {
+#if defined(__linux__)
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count >= 1) return count;
+  }
+#endif
+  const unsigned count = std::thread::hardware_concurrency();
+  return count >= 1 ? static_cast<int>(count) : 1;
+}
+
+}  // namespace nthroots
