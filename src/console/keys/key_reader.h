@@ -1,6 +1,7 @@
 #pragma once
-// What ReadKey makes of key events: characters, extended codes, the Alt +
-// keypad composition and the pending key.
+// What ReadKey makes of key events: characters, extended codes (in ReadKey's
+// two steps, or whole for the line editor), the Alt + keypad composition and
+// the pending key.
 
 #include <cstdint>
 
