@@ -37,13 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto use_event = [&](const KeyEvent& event) {
     reader.Accept(event);
     while (reader.HasPending()) {
-      const std::uint8_t code = reader.Take();
+      const KeyCode key = reader.TakeKey();
       if (!line_started) {
         while (auto stored = editor.Start()) Check(stored->size() <= 254);
         line_started = true;
       }
       echo.clear();
-      if (auto line = editor.Feed(code, echo)) {
+      if (auto line = editor.Feed(key, echo)) {
         Check(line->size() <= 254);
         line_started = false;
       }

@@ -127,8 +127,12 @@ KeyEvent Console::NextEvent() {
   }
 }
 
-std::uint8_t Console::ReadKey() {
+void Console::AwaitKey() {
   while (!reader_.HasPending()) reader_.Accept(NextEvent());
+}
+
+std::uint8_t Console::ReadKey() {
+  AwaitKey();
   return reader_.Take();
 }
 
@@ -137,14 +141,14 @@ std::string Console::ReadLine() {
   std::string echo;
   for (;;) {
     echo.clear();
-    std::uint8_t key = 0;
     try {
-      key = ReadKey();
+      AwaitKey();
     } catch (InputEnded& ended) {
       ended.in_line = true;
       throw;
     }
-    auto line = editor_.Feed(key, echo);
+    // The key whole; a code that ReadKey left behind its 0 comes as a character.
+    auto line = editor_.Feed(reader_.TakeKey(), echo);
     FollowResize();
     // The editor's own output never holds 7: a 7 in the echo is a typed
     // Ctrl+G, drawn as its glyph so that cursor and line stay in step.

@@ -51,6 +51,8 @@ class Console {
 
  private:
   KeyEvent NextEvent();
+  /// Takes key events until a key is pending.
+  void AwaitKey();
   void FollowResize();
 
   TerminalIo& io_;

@@ -14,7 +14,6 @@ constexpr std::size_t kMaxLine = 254;
 std::optional<std::string> LineEditor::Start() {
   position_ = 0;
   end_ = 0;
-  extended_next_ = false;
   if (stored_.empty()) return std::nullopt;
   return TakeStoredLine();
 }
@@ -31,10 +30,9 @@ std::string LineEditor::TakeStoredLine() {
   return line;
 }
 
-std::optional<std::string> LineEditor::Feed(std::uint8_t code, std::string& echo) {
-  if (extended_next_) {
-    extended_next_ = false;
-    switch (code) {
+std::optional<std::string> LineEditor::Feed(const KeyCode& key, std::string& echo) {
+  if (key.extended) {
+    switch (key.code) {
       case extended::kLeft: Left(echo); break;
       case extended::kHome: while (position_ > 0) Left(echo); break;
       case extended::kRight: Right(echo); break;
@@ -44,10 +42,7 @@ std::optional<std::string> LineEditor::Feed(std::uint8_t code, std::string& echo
     }
     return std::nullopt;
   }
-  switch (code) {
-    case extended::kPrefix:
-      extended_next_ = true;
-      break;
+  switch (key.code) {
     case control::kEnter: {
       echo += "\r\n";
       buffer_[end_] = control::kEnter;
@@ -72,7 +67,7 @@ std::optional<std::string> LineEditor::Feed(std::uint8_t code, std::string& echo
     case control::kCtrlZ:
       break;
     default:
-      Type(code, echo);
+      Type(key.code, echo);
       break;
   }
   return std::nullopt;

@@ -41,6 +41,17 @@ TEST(ConsoleTest, EscAloneIsDecidedAfterAPauseAndSequencesAtOnce) {
   EXPECT_THROW(console.ReadKey(), InputEnded);
 }
 
+TEST(ConsoleTest, ReadLineTakesKeysWholeAndACodeLeftBehindItsZeroAsACharacter) {
+  FakeTerminal terminal(OutputKind::kPlain, InputKind::kTerminal);
+  // Insert, of which ReadKey takes only the 0; then in the line "ab", Left,
+  // Insert, Delete, "c", Home, End, keypad "/", Enter.
+  terminal.Type("\x1b[2~" "ab\x1b[D\x1b[2~\x1b[3~c\x1b[H\x1b[F\x1bOo\r");
+  Console console(terminal);
+  EXPECT_EQ(console.ReadKey(), 0);
+  EXPECT_EQ(console.ReadLine(), "Rac/");  // 82, Insert's code, is "R"
+  EXPECT_THROW(console.ReadKey(), InputEnded);
+}
+
 TEST(ConsoleTest, WhatIsWrittenIsOutBeforeEveryWait) {
   FakeTerminal terminal(OutputKind::kPlain, InputKind::kStream);
   terminal.Type("x");

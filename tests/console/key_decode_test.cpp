@@ -148,6 +148,8 @@ TEST(LegacyKeys, CharactersAndControlBytes) {
       {"Ctrl+2", std::string_view("\0", 1), {0, 3}},
       {"Ctrl+]", "\x1d", {29}},
       {"Ctrl+backslash", "\x1c", {28}},
+      {"Ctrl+6", "\x1e", {30}},
+      {"Ctrl+-", "\x1f", {31}},
       {"Esc, then quiet", "\x1b", {27}},
       {"e acute", "\xc3\xa9", {233}},
       {"euro sign", "\xe2\x82\xac", {128}},
@@ -168,10 +170,14 @@ TEST(LegacyKeys, EscPrefixIsLeftAlt) {
       {"Alt+Backspace", "\x1b\x7f", {0, 14}},
       {"Alt+Tab", "\x1b\t", {0, 15}},
       {"Alt+Esc", "\x1b\x1b", {0, 1}},
+      {"Alt+Esc, then a key", "\x1b\x1bx", {0, 1, 120}},
+      {"Alt+F1, ESC before SS3", "\x1b\x1bOP", {0, 104}},
       {"Ctrl+Alt+A", "\x1b\x01", {0, 30}},
       {"Alt+e acute", "\x1b\xc3\xa9", {0, 0}},
       {"Alt+[ when quiet", "\x1b[", {0, 26}},
       {"Alt+Shift+O when quiet", "\x1bO", {0, 24}},
+      {"Alt+[ when quiet after ESC ESC", "\x1b\x1b[", {0, 26}},
+      {"Alt+] when quiet, then a digit", "\x1b]1", {0, 27, 49}},
   });
   // The side cannot be told: it counts as the left Alt.
   ExpectEvents({{"Alt+]", "\x1b]", {"27 ']' LA"}}, {"Alt+Right", "\x1b[1;3C", {"77+E LA"}}});
@@ -276,6 +282,8 @@ TEST(LegacyKeys, ApplicationKeypad) {
       {"Alt+keypad -", "\x1bO3m", {0, 74}},
       {"keypad Enter", "\x1bOM", {13}},
       {"Ctrl+keypad Enter", "\x1bO5M", {10}},
+      {"keypad =", "\x1bOX", {61}},
+      {"keypad 5, Num Lock off", "\x1bOE", {0, 76}},
   });
   ExpectEvents({{"keypad 7", "\x1bOw", {"71 '7'"}}, {"keypad /", "\x1bOo", {"53+E '/'"}}});
 }
@@ -315,6 +323,8 @@ TEST(LegacyKeys, CutAndOverlongSequences) {
       {"ESC [ cut at once is Alt+[", "\x1b[\x03", {0, 26, 3}},
       {"SS3 cut by a control byte", "\x1bO\x03", {0, 24, 3}},
       {"SS3 modifier cut", "\x1bO5\x03", {3}},
+      {"SS3 takes three modifier digits", "\x1bO1234A", {52, 65}},
+      {"Linux F-key cut", "\x1b[[1", {49}},
       {"unfinished CSI when quiet", "\x1b[1;5", {}},
   });
   // An over-long sequence is dropped whole, and the key after it kept.

@@ -242,6 +242,22 @@ std::vector<int> Codes(const std::vector<KeyEvent>& events) {
   return codes;
 }
 
+// The same events with each key taken whole, as ReadLine takes it, written
+// as ReadKey's codes: both ways must agree.
+std::vector<int> WholeKeyCodes(const std::vector<KeyEvent>& events) {
+  KeyReader reader;
+  std::vector<int> codes;
+  for (const KeyEvent& e : events) {
+    reader.Accept(e);
+    if (!reader.HasPending()) continue;
+    const KeyCode key = reader.TakeKey();
+    EXPECT_FALSE(reader.HasPending());
+    if (key.extended) codes.push_back(extended::kPrefix);
+    codes.push_back(key.code);
+  }
+  return codes;
+}
+
 using Codes_ = std::vector<int>;
 
 TEST(KeyReader, CharactersAndExtendedKeys) {
@@ -279,7 +295,10 @@ TEST(KeyReader, CharactersAndExtendedKeys) {
       {"repeat acts as a press", Repeat(Press(30, 'a')), {97}},
       {"a release gives nothing", Release(Press(30, 'a')), {}},
   };
-  for (const Case& c : cases) EXPECT_EQ(Codes({c.event}), c.codes) << c.what;
+  for (const Case& c : cases) {
+    EXPECT_EQ(Codes({c.event}), c.codes) << c.what;
+    EXPECT_EQ(WholeKeyCodes({c.event}), c.codes) << c.what << ", taken whole";
+  }
 }
 
 TEST(KeyReader, ModifierAndLockKeysYieldNothing) {
@@ -298,6 +317,15 @@ TEST(KeyReader, TwoStepCodeStaysPendingAfterTheZero) {
   EXPECT_EQ(reader.Take(), 0);
   ASSERT_TRUE(reader.HasPending());
   EXPECT_EQ(reader.Take(), 59);
+  EXPECT_FALSE(reader.HasPending());
+
+  // Taken whole after its 0, what is left is the code alone.
+  reader.Accept(Press(59));
+  EXPECT_EQ(reader.Take(), 0);
+  EXPECT_EQ(reader.TakeKey(), (KeyCode{59, false}));
+  EXPECT_FALSE(reader.HasPending());
+  reader.Accept(Press(59));
+  EXPECT_EQ(reader.TakeKey(), (KeyCode{59, true}));
   EXPECT_FALSE(reader.HasPending());
 }
 
@@ -319,6 +347,7 @@ TEST(KeyReader, AltKeypadComposition) {
   // Keypad digits: 7 8 9 / 4 5 6 / 1 2 3 / 0 are scans 71 72 73 / 75 76 77 / 79 80 81 / 82.
   EXPECT_EQ(Codes(Compose(kLeftAltKey, {77, 76})), Codes_{65});        // 6, 5
   EXPECT_EQ(Codes(Compose(kRightAltKey, {77, 76})), Codes_{65});       // either Alt
+  EXPECT_EQ(WholeKeyCodes(Compose(kLeftAltKey, {77, 76})), Codes_{65});  // a character, taken whole too
   EXPECT_EQ(Codes(Compose(kLeftAltKey, {81, 82, 82})), Codes_{44});    // 3, 0, 0 = 300 mod 256
   EXPECT_EQ(Codes(Compose(kLeftAltKey, {80, 76, 77})), Codes_{});      // 2, 5, 6 = 256 mod 256 = 0
   EXPECT_EQ(Codes(Compose(kLeftAltKey, {82})), Codes_{});              // 0

@@ -8,35 +8,36 @@
 namespace nthroots {
 namespace {
 
-// ReadKey codes as a script: text is typed byte by byte, keys are codes.
+// Keys as a script: text is typed character by character.
+KeyCode Char(int code) { return {static_cast<std::uint8_t>(code), false}; }
+KeyCode Extended(int code) { return {static_cast<std::uint8_t>(code), true}; }
+
 struct Keys {
-  std::vector<std::uint8_t> codes;
+  std::vector<KeyCode> keys;
   Keys(const char* text) {
-    for (const char* p = text; *p != 0; ++p) codes.push_back(static_cast<std::uint8_t>(*p));
+    for (const char* p = text; *p != 0; ++p) keys.push_back(Char(static_cast<unsigned char>(*p)));
   }
-  Keys(std::initializer_list<int> list) {
-    for (int c : list) codes.push_back(static_cast<std::uint8_t>(c));
-  }
+  Keys(KeyCode key) : keys{key} {}
 };
 
-const Keys kEnter{13};
-const Keys kBackspace{8};
-const Keys kCtrlS{19};
-const Keys kEsc{27};
-const Keys kCtrlY{25};
-const Keys kCtrlZ{26};
-const Keys kCtrlEnter{10};
-const Keys kLeft{0, 75};
-const Keys kHome{0, 71};
-const Keys kRight{0, 77};
-const Keys kEnd{0, 79};
-const Keys kKeypadSlash{0, 53};
-const Keys kF1{0, 59};
-const Keys kUp{0, 72};
+const KeyCode kEnter = Char(13);
+const KeyCode kBackspace = Char(8);
+const KeyCode kCtrlS = Char(19);
+const KeyCode kEsc = Char(27);
+const KeyCode kCtrlY = Char(25);
+const KeyCode kCtrlZ = Char(26);
+const KeyCode kCtrlEnter = Char(10);
+const KeyCode kLeft = Extended(75);
+const KeyCode kHome = Extended(71);
+const KeyCode kRight = Extended(77);
+const KeyCode kEnd = Extended(79);
+const KeyCode kKeypadSlash = Extended(53);
+const KeyCode kF1 = Extended(59);
+const KeyCode kUp = Extended(72);
 
-std::vector<std::uint8_t> Script(std::initializer_list<Keys> parts) {
-  std::vector<std::uint8_t> all;
-  for (const Keys& k : parts) all.insert(all.end(), k.codes.begin(), k.codes.end());
+std::vector<KeyCode> Script(std::initializer_list<Keys> parts) {
+  std::vector<KeyCode> all;
+  for (const Keys& k : parts) all.insert(all.end(), k.keys.begin(), k.keys.end());
   return all;
 }
 
@@ -45,16 +46,16 @@ struct Run {
   std::string echo;                // everything echoed
 };
 
-// ReadLine over and over, as the console runs it, until the codes run out.
-Run Type(const std::vector<std::uint8_t>& codes) {
+// ReadLine over and over, as the console runs it, until the keys run out.
+Run Type(const std::vector<KeyCode>& keys) {
   LineEditor editor;
   Run run;
   auto start = [&] {
     while (auto line = editor.Start()) run.lines.push_back(*line);
   };
   start();
-  for (std::uint8_t code : codes) {
-    if (auto line = editor.Feed(code, run.echo)) {
+  for (const KeyCode& key : keys) {
+    if (auto line = editor.Feed(key, run.echo)) {
       run.lines.push_back(*line);
       start();
     }
@@ -66,14 +67,14 @@ using Lines = std::vector<std::string>;
 
 struct Case {
   const char* what;
-  std::vector<std::uint8_t> codes;
+  std::vector<KeyCode> keys;
   Lines lines;
   std::string echo;
 };
 
 void ExpectRuns(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
-    const Run run = Type(c.codes);
+    const Run run = Type(c.keys);
     EXPECT_EQ(run.lines, c.lines) << c.what;
     EXPECT_EQ(run.echo, c.echo) << c.what;
   }
@@ -83,11 +84,15 @@ TEST(LineEditor, TypingAndEnter) {
   ExpectRuns({
       {"plain text", Script({"12", kEnter}), {"12"}, "12\r\n"},
       {"only Enter", Script({kEnter}), {""}, "\r\n"},
-      {"Tab and Ctrl+C are typed", Script({{9, 3}, kEnter}), {"\t\x03"}, "\t\x03\r\n"},
+      {"Tab and Ctrl+C are typed", Script({Char(9), Char(3), kEnter}), {"\t\x03"}, "\t\x03\r\n"},
       {"Esc clears instead of being typed", Script({"a", kEsc, "b", kEnter}), {"b"}, "a\b \bb\r\n"},
       {"Ctrl+Z does nothing", Script({"a", kCtrlZ, "b", kEnter}), {"ab"}, "ab\r\n"},
       {"keypad / types /", Script({"1", kKeypadSlash, "2", kEnter}), {"1/2"}, "1/2\r\n"},
-      {"other extended keys do nothing", Script({"1", kF1, kUp, {0, 13}, {0, 10}, "2", kEnter}), {"12"}, "12\r\n"},
+      {"other extended keys do nothing",
+       Script({"1", kF1, kUp, Extended(13), Extended(10), Extended(8), Extended(27), Extended(25), "2", kEnter}),
+       {"12"}, "12\r\n"},
+      {"characters with the codes of extended keys are typed",
+       Script({Char(75), Char(71), Char(77), Char(79), Char(53), kEnter}), {"KGMO5"}, "KGMO5\r\n"},
       {"no text yet: no line", Script({"abc"}), {}, "abc"},
   });
 }
@@ -130,13 +135,13 @@ TEST(LineEditor, EscAndCtrlYClearTheLine) {
 
 TEST(LineEditor, AtMost254Bytes) {
   const std::string full(254, 'a');
-  std::vector<std::uint8_t> typing(300, 'a');
-  typing.push_back(13);
+  std::vector<KeyCode> typing(300, Char('a'));
+  typing.push_back(kEnter);
   ExpectRuns({{"further typing is ignored", typing, {full}, full + "\r\n"}});
 
   // At the limit, editing still works: back one, overwrite, and Backspace at the end.
-  std::vector<std::uint8_t> edit(254, 'a');
-  for (std::uint8_t c : Script({kLeft, "b", "c", kBackspace, "d", kEnter})) edit.push_back(c);
+  std::vector<KeyCode> edit(254, Char('a'));
+  for (const KeyCode& key : Script({kLeft, "b", "c", kBackspace, "d", kEnter})) edit.push_back(key);
   ExpectRuns({{"editing at the limit", edit, {std::string(253, 'a') + "d"}, full + "\bb\b \bd\r\n"}});
 }
 
@@ -156,9 +161,9 @@ TEST(LineEditor, StoredLinesComeWithoutTyping) {
   LineEditor editor;
   std::string echo;
   ASSERT_FALSE(editor.Start());
-  for (std::uint8_t c : Script({"12", kCtrlEnter, "34", kEnter})) {
-    auto line = editor.Feed(c, echo);
-    if (c == 13) {
+  for (const KeyCode& key : Script({"12", kCtrlEnter, "34", kEnter})) {
+    auto line = editor.Feed(key, echo);
+    if (key == kEnter) {
       ASSERT_TRUE(line);
       EXPECT_EQ(*line, "12");
     } else {
@@ -169,8 +174,8 @@ TEST(LineEditor, StoredLinesComeWithoutTyping) {
   EXPECT_EQ(editor.Start(), std::optional<std::string>("34"));
   EXPECT_FALSE(editor.Start());
   echo.clear();
-  for (std::uint8_t c : Script({"5", kEnter})) {
-    if (auto line = editor.Feed(c, echo)) {
+  for (const KeyCode& key : Script({"5", kEnter})) {
+    if (auto line = editor.Feed(key, echo)) {
       EXPECT_EQ(*line, "5");
     }
   }

@@ -112,8 +112,7 @@ void KeyReader::Accept(const KeyEvent& event) {
     // Releasing Alt ends a composition; every other release yields nothing.
     if (event.scan == scan::kAlt && composing_ && composition_ != 0) {
       pending_ = true;
-      pending_extended_ = false;
-      pending_code_ = composition_;
+      pending_key_ = {composition_, false};
       composing_ = false;
       composition_ = 0;
     }
@@ -132,25 +131,26 @@ void KeyReader::Accept(const KeyEvent& event) {
 
   if (event.ch == 0 || event.left_alt || event.enhanced) {
     const ExtendedCode extended = ExtendedCodeOf(event.scan, event.shift, event.ctrl, event.alt());
-    pending_extended_ = !extended.as_character;
-    pending_code_ = extended.code;
+    pending_key_ = {extended.code, !extended.as_character};
   } else if (event.scan == scan::kTab && event.shift) {
-    pending_extended_ = true;
-    pending_code_ = extended::kShiftTab;
+    pending_key_ = {extended::kShiftTab, true};
   } else {
-    pending_extended_ = false;
-    pending_code_ = event.ch;
+    pending_key_ = {event.ch, false};
   }
   pending_ = true;
 }
 
 std::uint8_t KeyReader::Take() {
-  if (pending_extended_) {
-    pending_extended_ = false;
+  if (pending_key_.extended) {
+    pending_key_.extended = false;
     return extended::kPrefix;
   }
+  return TakeKey().code;
+}
+
+KeyCode KeyReader::TakeKey() {
   pending_ = false;
-  return pending_code_;
+  return pending_key_;
 }
 
 }  // namespace nthroots

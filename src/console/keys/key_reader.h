@@ -1,6 +1,7 @@
 #pragma once
-// What ReadKey makes of key events: characters, two-step extended codes,
-// the Alt + keypad composition and the pending key.
+// What ReadKey makes of key events: characters, extended codes (in ReadKey's
+// two steps, or whole for the line editor), the Alt + keypad composition and
+// the pending key.
 
 #include <cstdint>
 
@@ -19,6 +20,15 @@ struct ExtendedCode {
 /// that applies of Alt, Ctrl, Shift, none).
 ExtendedCode ExtendedCodeOf(std::uint8_t scan_code, bool shift, bool ctrl, bool alt);
 
+/// One key as ReadKey reports it, in one piece: a character code, or an
+/// extended code (which ReadKey returns as 0 and then the code).
+struct KeyCode {
+  std::uint8_t code = 0;
+  bool extended = false;
+
+  friend bool operator==(const KeyCode&, const KeyCode&) = default;
+};
+
 class KeyReader {
  public:
   /// Takes one key event; may leave a key pending.
@@ -26,14 +36,19 @@ class KeyReader {
 
   bool HasPending() const { return pending_; }
 
-  /// Returns the pending key: for an extended key 0 first (the code stays
-  /// pending), then the code. Only call when HasPending().
+  /// ReadKey's step: the pending key, an extended one as 0 first (the code
+  /// stays pending, no longer extended), then the code. Only call when
+  /// HasPending().
   std::uint8_t Take();
+
+  /// The pending key whole. After Take has returned an extended key's 0,
+  /// what is left is its code alone, not extended. Only call when
+  /// HasPending().
+  KeyCode TakeKey();
 
  private:
   bool pending_ = false;
-  bool pending_extended_ = false;
-  std::uint8_t pending_code_ = 0;
+  KeyCode pending_key_;
   bool composing_ = false;
   std::uint8_t composition_ = 0;
 };

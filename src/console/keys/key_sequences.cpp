@@ -8,6 +8,131 @@
 #include "console/keys/osc_reply.h"
 #include "console/keys/us_keyboard.h"
 
+// The bytes that make one key, as the parser below takes them from the start
+// of what is buffered; the first form that fits is taken. Bytes are written
+// in hex or as quoted characters: ESC = 1B, CSI = ESC "[", SS3 = ESC "O",
+// BEL = 07, ST = ESC "\". "mods" is the modifier field of xterm and of the
+// keyboard protocol: 1 + bits 1 Shift, 2 Alt, 4 Ctrl, 8 and 32 (Super, Meta)
+// also Alt, 64 Caps Lock, 128 Num Lock; "type" is 1 press, 2 repeat,
+// 3 release. Bytes that only begin a form wait for more (kMore); when no
+// more came within the wait (idle), the last table decides them.
+//
+// A terminal's bytes:
+//
+//   key      = control | text | utf8 | esc-form | alt-key
+//
+//   control  = 0D                    Enter
+//            | 0A                    Ctrl+Enter; Enter inside tmux (its keypad Enter)
+//            | 09                    Tab
+//            | 08                    Ctrl+H
+//            | 7F                    Backspace
+//            | 00                    Ctrl+2, no character
+//            | 01..1A                the rest of Ctrl+A .. Ctrl+Z
+//            | 1C | 1D | 1E | 1F     Ctrl+\, Ctrl+], Ctrl+6, Ctrl+-
+//   text     = 20..7E                the character, on its US key
+//   utf8     = C2..DF t | E0 A0..BF t | E1..EC t t | ED 80..9F t | EE..EF t t
+//            | F0 90..BF t t | F1..F3 t t t | F4 80..8F t t     (t = 80..BF)
+//                                    the character's byte in the single-byte
+//                                    set, "?" where it has none
+//            | 80..C1 | F5..FF       "?": a byte that starts no character
+//            | a lead byte and the tails before a byte that cannot go on:
+//                                    "?"; that byte starts the next key
+//
+//   esc-form = csi | ss3 | linux-f | colour-answer
+//            | ESC ESC (csi | ss3 | linux-f)   Alt + that key (rxvt's Alt+F1 = ESC CSI 11~)
+//            | ESC ESC               Alt+Esc; a third byte starts the next key
+//            | ESC                   Esc, once idle
+//   alt-key  = ESC (control | text | utf8)      Alt + that key: the Alt keys that the
+//                                    keyboard protocol reports held, else the left one;
+//                                    ESC "[", ESC "O", ESC "]" are Alt+[, Alt+O, Alt+]
+//                                    only where no esc-form begins
+//
+//   csi      = CSI {param} final     64 bytes at most
+//   param    = 20..3F but "$"
+//   final    = 40..7E | "$"          ("$" is rxvt's Shift final, never a param)
+//   The params must be number fields: field {";" field}, field = [digits]
+//   {":" [digits]}, of which three fields of three sub-fields are read. Any
+//   other param (a private prefix < = > ?, an intermediate such as " ")
+//   marks a reply, a mouse report or the unknown: the csi is dropped.
+//
+//   CSI [n] [";" mods [":" type]] final   (n and any later field ignored), by final:
+//     "A" "B" "C" "D"        Up, Down, Right, Left
+//     "H" "F"                Home, End
+//     "P" "Q" "R" "S"        F1 .. F4
+//     "E"                    keypad 5, Num Lock off; "G": the same from the Linux console
+//     "Z"                    Shift+Tab
+//     "a" "b" "c" "d"        rxvt: Shift + Up, Down, Right, Left
+//   CSI n [";" mods [":" type]] "~", by n:
+//     1 Home, 2 Insert, 3 Delete, 4 End      (1 and 4: tmux, the Linux console)
+//     5 PgUp, 6 PgDn, 7 Home, 8 End           (7 and 8: rxvt)
+//     11..15 F1 .. F5, 17..21 F6 .. F10, 23 F11, 24 F12
+//     25 26 28 29 31 32 33 34  Shift+F3 .. Shift+F10 (rxvt, the Linux console)
+//     any other n (200 and 201 mark a paste): dropped
+//   CSI n [";" mods [":" type]] ("$" | "^" | "@")
+//                          rxvt: the key of that n "~" with Shift, Ctrl, both
+//   CSI 27 ";" mods ";" code "~"
+//                          xterm's modifyOtherKeys: code and mods read as the
+//                          keyboard protocol reads them
+//   CSI code [":" shifted [":" base]] [";" [mods [":" type]] [";" text]] "u"
+//                          the keyboard protocol (key_protocol.h); without a
+//                          code, or for a key that is none of ours: dropped
+//   CSI with any other final ("I" and "O" report focus): dropped
+//
+//   ss3      = SS3 [digit [digit [digit]]] final   final = 40..7E; the digits are mods
+//     "A" .. "F" "H" "P" .. "S"   as after CSI
+//     "a" "b" "c" "d"        rxvt: Ctrl + Up, Down, Right, Left
+//     "p" .. "y"             keypad 0 .. 9, typing their digits
+//     "j" "k" "l" "m" "n" "o"   keypad * + + - . /   ("l": the Linux console's +)
+//     "M" "X"                keypad Enter, keypad =
+//     any other final: dropped
+//
+//   linux-f  = CSI "[" "A" .. "E"    the Linux console's F1 .. F5; CSI "[" and
+//                                    another final (40..7E): dropped
+//
+//   colour-answer = ESC "]" n ";" {20..7E} (BEL | ST)   n = 11 or 4, in four digits at most
+//                          a late answer to the start-up query: dropped; from
+//                          ESC "]" n ";" on, the bytes are an answer however
+//                          they arrive. Another command after ESC "]" (a pasted
+//                          window title) is Alt+] and keys.
+//
+// Cut short: a byte that the form cannot take next ends it there, and that
+// byte starts the next key.
+//   ESC "[" and such a byte           Alt+[
+//   ESC "O" and such a byte           Alt+O (Alt+Shift+O)
+//   CSI {param}, SS3 digits (a fourth digit is such a byte), CSI "["
+//                                     dropped
+//   ESC ESC "[" or ESC ESC "O" cut    Alt + what ESC "[" or ESC "O" cut gives;
+//                                     the first ESC goes with it
+//   a colour answer, by a byte outside 20..7E, an ESC that no "\" follows, or
+//     no BEL or ST within its first 64 bytes
+//                                     dropped
+// Over-long: a csi of 64 bytes with no final yet is dropped, and so is its
+// rest as it arrives, params and the final that ends it; any other byte, or
+// an idle wait, ends it.
+//
+// Idle: what the bytes that begin a form come to when no more arrive.
+//   ESC                               Esc
+//   ESC ESC                           Alt+Esc
+//   ESC "[", ESC ESC "["              Alt+[
+//   ESC "O", ESC ESC "O"              Alt+O
+//   ESC "]" and up to four digits     Alt+]; the digits are keys
+//   CSI {param}, SS3 digits, CSI "["  dropped
+//   a utf8 character begun            "?" (after ESC: Alt + "?")
+//   the rest of an over-long csi      ends
+//   a colour answer begun             nothing yet: it waits for its end or
+//                                     a byte that breaks it
+//
+// A pipe's or a file's bytes: every byte is a key, no escape sequences.
+//   0D                Enter; a 0A right behind it, even in a later read, is dropped
+//   0A                Enter
+//   1B                Esc
+//   08 | 7F           Backspace
+//   09                Tab
+//   other 00..1F      as control above
+//   20..7E            text
+//   80..FF            in a UTF-8 locale utf8 as above (a character begun
+//                     waits; idle: "?"); otherwise the byte itself, on no key
+
 namespace nthroots {
 namespace {
 

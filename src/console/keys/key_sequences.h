@@ -1,10 +1,11 @@
 #pragma once
-// A terminal's bytes in the legacy encodings, one key at a time: control
-// bytes and UTF-8 text; ESC + key = Alt + key; CSI and SS3 sequences of the
-// xterm family, tmux, rxvt and the Linux console; xterm's modifyOtherKeys.
-// A CSI ... u report goes on to the keyboard protocol; a colour answer
-// (OSC 11, OSC 4) is dropped whole. And the bytes of a pipe or a file, where
-// every byte is a key.
+// A terminal's key sequences, one key at a time: control bytes and UTF-8
+// text; ESC + key = Alt + key; CSI and SS3 sequences of the xterm family,
+// tmux, rxvt and the Linux console; xterm's modifyOtherKeys. A CSI ... u
+// report goes on to the keyboard protocol; a colour answer (OSC 11, OSC 4)
+// is dropped whole. And the bytes of a pipe or a file, where every byte is a
+// key. The grammar of both is written out above the parser, in
+// key_sequences.cpp.
 
 #include <array>
 #include <cstddef>
