@@ -601,12 +601,6 @@ std::vector<std::string> WrapRows(const std::vector<std::string>& lines, int col
   return rows;
 }
 
-PipeResult RunPiped(std::string_view input, const Options& options, int timeout_ms) {
-  testing::Conversation how;
-  how.timeout_ms = timeout_ms;
-  return testing::RunChild(ChildOptionsOf(options), input, how);
-}
-
 ::testing::AssertionResult TerminalGivenBack(const PtyScreen& pty) {
   std::string faults;
   const std::optional<termios> now = pty.TermiosNow();

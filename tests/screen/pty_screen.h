@@ -256,14 +256,6 @@ bool Answer(PtyScreen& pty, std::string_view prompt, std::string_view answer);
 /// characters is followed by an empty row.
 std::vector<std::string> WrapRows(const std::vector<std::string>& lines, int columns);
 
-/// What a run with standard input and output on pipes produced: output,
-/// errors, and the status (nullopt when it had to be killed).
-using PipeResult = testing::ChildRun;
-
-/// Runs the program with the input on a pipe (closed after the last byte)
-/// and its output captured; killed after timeout_ms.
-PipeResult RunPiped(std::string_view input, const Options& options = {}, int timeout_ms = 10000);
-
 /// The terminal is as the program found it: termios as before the start,
 /// auto-wrap on, default colours and attributes, the cursor shown.
 ::testing::AssertionResult TerminalGivenBack(const PtyScreen& pty);
