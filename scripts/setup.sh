@@ -13,9 +13,12 @@ as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
 
-# Locales for the separator tests and the German try-out.
+# Locales for the separator tests and the German try-out. The list is read
+# first: grep -q on a pipe from locale could end locale by SIGPIPE, and
+# pipefail would take the locale for missing.
+installed=$(locale -a 2>/dev/null || true)
 for loc in de_DE fr_FR en_US; do
-  if ! locale -a 2>/dev/null | grep -qi "^${loc}\.utf-\?8$"; then
+  if ! grep -qi "^${loc}\.utf-\?8$" <<<"$installed"; then
     as_root localedef -i "$loc" -f UTF-8 "${loc}.UTF-8" || echo "warning: could not generate ${loc}.UTF-8"
   fi
 done

@@ -41,9 +41,14 @@ echo "== mingw-w64: nthroots.exe and the tests"
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
   -DGTest_DIR="$gtest/install/lib/cmake/GTest" >/dev/null
 cmake --build "$build" -j "$jobs"
-if x86_64-w64-mingw32-objdump -p "$build/nthroots.exe" | grep 'DLL Name' | grep -viq -e 'KERNEL32.dll' -e 'msvcrt.dll'; then
+# Under pipefail a reader that stops early (grep -q) can fail the writer with
+# SIGPIPE and so the whole check: here every reader reads to the end.
+imports=$(x86_64-w64-mingw32-objdump -p "$build/nthroots.exe")
+dlls=$(grep 'DLL Name' <<<"$imports" || true)
+others=$(grep -vi -e 'KERNEL32.dll' -e 'msvcrt.dll' <<<"$dlls" || true)
+if [ -n "$others" ]; then
   echo "nthroots.exe needs a DLL beyond the system's:" >&2
-  x86_64-w64-mingw32-objdump -p "$build/nthroots.exe" | grep 'DLL Name' >&2
+  echo "$dlls" >&2
   exit 1
 fi
 # One program to the end first, so the prefix's services are up before the
@@ -92,16 +97,18 @@ compare() {  # compare <name> <separator> <env...>
   env "$@" wine "$build/nthroots.exe" < "$work/$name.in" > "$work/$name.got"
   if ! cmp -s "$work/$name.want" "$work/$name.got"; then
     echo "pipe session $name: the Windows output differs from the Linux output" >&2
-    diff <(tr -d '\r' < "$work/$name.want") <(tr -d '\r' < "$work/$name.got") | head -20 >&2
+    # The first lines only: diff may go on writing after head has left.
+    diff <(tr -d '\r' < "$work/$name.want") <(tr -d '\r' < "$work/$name.got") | head -20 >&2 || true
     exit 1
   fi
   echo "pipe session $name: $(grep -c '^Calculation of' "$work/$name.got") calculations, $(wc -c < "$work/$name.got") bytes, identical apart from CR LF"
 }
 compare c . LC_ALL=C LANG=C
 compare de , LC_ALL=de_DE.UTF-8
-# A reader that has gone ends the program quietly, with status 0.
-wine "$build/nthroots.exe" < "$work/c.in" 2>"$work/gone.err" | head -1 >/dev/null
-status=${PIPESTATUS[0]}
+# A reader that has gone ends the program quietly, with status 0. (A failing
+# pipeline must not end this script before it says why.)
+status=0
+wine "$build/nthroots.exe" < "$work/c.in" 2>"$work/gone.err" | head -1 >/dev/null || status=${PIPESTATUS[0]}
 if [ -s "$work/gone.err" ] || [ "$status" -ne 0 ]; then
   echo "a reader that has gone must end the program quietly (status $status)" >&2
   cat "$work/gone.err" >&2
@@ -111,8 +118,11 @@ fi
 echo "== cpack: the ZIP"
 (cd "$build" && cpack >/dev/null)
 zip=$(echo "$build"/nthroots-*-windows-x86_64.zip)  # the version is the project's
+# The listing first: grep -q on a pipe from tar would leave early, tar would
+# die of SIGPIPE, and pipefail would report the member missing.
+members=$(cmake -E tar tf "$zip")
 for member in nthroots.exe nthroots.txt; do
-  if ! cmake -E tar tf "$zip" | grep -qx "$member"; then
+  if ! grep -qx "$member" <<<"$members"; then
     echo "$zip lacks $member" >&2
     exit 1
   fi

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "dialogue/roots_picture.h"
-#include "support/child_process.h"
+#include "support/program_runner.h"
 
 namespace {
 
@@ -29,14 +29,10 @@ constexpr long double kPi = 3.141592653589793238462643383279502884L;
 /// Runs a command with its output dropped; its exit code, -1 after a signal
 /// or the time limit.
 int RunProgram(const std::vector<std::string>& args) {
-  nthroots::testing::ChildOptions options;
-  options.command = args;
-  options.input = nthroots::testing::ChildStream::Null();
-  options.output = nthroots::testing::ChildStream::Null();
-  options.environment = {{"LC_ALL", "C"}, {"PATH", "/usr/bin:/bin"}};
-  nthroots::testing::Conversation conversation;
-  conversation.timeout_ms = 60000;
-  const auto run = nthroots::testing::RunChild(options, "", conversation);
+  const auto run = nthroots::testing::RunProgram({.program = args[0],
+                                                  .arguments = {args.begin() + 1, args.end()},
+                                                  .input_from = nthroots::testing::ChildStream::Null(),
+                                                  .output_to = nthroots::testing::ChildStream::Null()});
   // The renderer may chatter (font caches); the program says nothing.
   if (args[0] == NTHROOTS_EXE) {
     EXPECT_EQ(run.errors, "");

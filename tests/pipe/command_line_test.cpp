@@ -4,87 +4,29 @@
 // stdout, stderr and the status of the real program.
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "support/child_process.h"
+#include "support/program_runner.h"
 
 namespace {
 
-using nthroots::testing::ChildOptions;
 using nthroots::testing::ChildProcess;
 using nthroots::testing::ChildRun;
 using nthroots::testing::ChildStream;
-using nthroots::testing::Conversation;
 using nthroots::testing::ExitStatus;
-using nthroots::testing::RunChild;
+using nthroots::testing::FinishProgram;
+using nthroots::testing::ProgramCall;
+using nthroots::testing::ProgramOptions;
+using nthroots::testing::RunProgram;
 
-constexpr int kRunLimitMs = 60000;  // generous: sanitizer builds on a busy machine
-
-struct Outcome {
-  std::string out, err;
-  int status = -1;  // exit code; 128 + n after signal n; -1 when it hung
-};
-
-struct How {
-  std::vector<std::string> args;
-  std::string input;                    // closed after writing
-  std::string locale = "C";             // LC_ALL
-  std::optional<std::string> out_file;  // stdout to this (existing) file instead of a pipe
-  bool close_stdout = false;
-  bool close_stdin = false;
-  long file_size_limit = -1;            // RLIMIT_FSIZE in bytes
-};
-
-int StatusNumber(const std::optional<ExitStatus>& status) {
-  if (!status) return -1;
-  return status->signalled ? 128 + status->signal : status->code;
-}
-
-Outcome Execute(const How& how) {
-  ChildOptions options;
-  std::vector<std::string> command{NTHROOTS_EXE};
-  command.insert(command.end(), how.args.begin(), how.args.end());
-  if (how.file_size_limit >= 0) {
-    // The limit is set in the child itself, just before the program starts.
-    const long limit = how.file_size_limit;
-    options.body = [command, limit] {
-      const rlimit fsize{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
-      setrlimit(RLIMIT_FSIZE, &fsize);
-      std::vector<char*> argv;
-      for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      return 127;
-    };
-  } else {
-    options.command = command;
-  }
-  options.input = how.close_stdin ? ChildStream::Closed() : ChildStream::Pipe();
-  if (how.close_stdout) {
-    options.output = ChildStream::Closed();
-  } else if (how.out_file) {
-    options.output = ChildStream::File(*how.out_file);
-  }
-  options.environment = {{"LC_ALL", how.locale}, {"PATH", "/usr/bin:/bin"}};
-  Conversation conversation;
-  conversation.timeout_ms = kRunLimitMs;
-  const ChildRun run = RunChild(options, how.input, conversation);
-  return {run.output, run.errors, StatusNumber(run.status)};
-}
-
-Outcome Command(std::vector<std::string> args, std::string locale = "C") {
-  How how;
-  how.args = std::move(args);
-  how.locale = std::move(locale);
-  return Execute(how);
+ChildRun Command(std::vector<std::string> args, std::string locale = "C") {
+  return RunProgram({.arguments = std::move(args), .locale = std::move(locale)});
 }
 
 std::string Joined(const std::vector<std::string>& args) {
@@ -201,43 +143,40 @@ TEST(CommandLine, EachCommandLineGivesItsOutputItsErrorAndItsStatus) {
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(Joined(c.args) + " " + c.locale);
-    const Outcome run = Command(c.args, c.locale);
-    EXPECT_EQ(run.out, c.out);
-    EXPECT_EQ(run.err, c.err.empty() ? "" : "nthroots: " + c.err + "\n" + kTryHelp);
-    EXPECT_EQ(run.status, c.status);
+    const ChildRun run = Command(c.args, c.locale);
+    EXPECT_EQ(run.output, c.out);
+    EXPECT_EQ(run.errors, c.err.empty() ? "" : "nthroots: " + c.err + "\n" + kTryHelp);
+    EXPECT_EQ(run.status, ExitStatus::Code(c.status));
   }
 }
 
 TEST(CommandLine, HelpTellsBothUsesEveryOptionAndTheStatuses) {
-  const Outcome help = Command({"--help"});
-  EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.err, "");
-  EXPECT_EQ(help.out.rfind("Usage: nthroots\n  or:  nthroots [OPTION]... N A B\n", 0), 0u) << help.out;
+  const ChildRun help = Command({"--help"});
+  EXPECT_EQ(help.status, ExitStatus::Code(0));
+  EXPECT_EQ(help.errors, "");
+  EXPECT_EQ(help.output.rfind("Usage: nthroots\n  or:  nthroots [OPTION]... N A B\n", 0), 0u) << help.output;
   for (const char* text : {"-e, --entry=FORM", "-r, --roots=FORM", "-d, --digits=D", "--csv", "--svg=FILE",
                            "-h, --help", "-V, --version", "Ctrl+\\", "ESC", "Exit status: 0", "('.' here)"}) {
-    EXPECT_NE(help.out.find(text), std::string::npos) << text;
+    EXPECT_NE(help.output.find(text), std::string::npos) << text;
   }
   // -h is the same; help wins over what follows it, not over what comes before.
-  EXPECT_EQ(Command({"-h"}).out, help.out);
-  EXPECT_EQ(Command({"3", "8", "0", "-h", "--bogus"}).out, help.out);
-  EXPECT_EQ(Command({"-dh", "3", "8", "0"}).status, 2);
-  EXPECT_EQ(Command({"--bogus", "--help"}).status, 2);
-  EXPECT_NE(Command({"--help"}, "de_DE.UTF-8").out.find("(',' here)"), std::string::npos);
+  EXPECT_EQ(Command({"-h"}).output, help.output);
+  EXPECT_EQ(Command({"3", "8", "0", "-h", "--bogus"}).output, help.output);
+  EXPECT_EQ(Command({"-dh", "3", "8", "0"}).status, ExitStatus::Code(2));
+  EXPECT_EQ(Command({"--bogus", "--help"}).status, ExitStatus::Code(2));
+  EXPECT_NE(Command({"--help"}, "de_DE.UTF-8").output.find("(',' here)"), std::string::npos);
 }
 
 // ---- the one-shot listing is the dialogue's own ----
 
 /// The dialogue's listing through a pipe: from "Calculation of" to the last root.
 std::string DialogueListing(const std::string& answers, const std::string& locale) {
-  How how;
-  how.input = answers + "\x1b";
-  how.locale = locale;
-  const Outcome run = Execute(how);
-  EXPECT_EQ(run.status, 0);
-  const std::size_t begin = run.out.rfind("Calculation of ");
-  const std::size_t end = run.out.rfind("\n\nHit S or R");
-  if (begin == std::string::npos || end == std::string::npos) return "(no listing) " + run.out;
-  return run.out.substr(begin, end + 1 - begin);
+  const ChildRun run = RunProgram({.input = answers + "\x1b", .locale = locale});
+  EXPECT_EQ(run.status, ExitStatus::Code(0));
+  const std::size_t begin = run.output.rfind("Calculation of ");
+  const std::size_t end = run.output.rfind("\n\nHit S or R");
+  if (begin == std::string::npos || end == std::string::npos) return "(no listing) " + run.output;
+  return run.output.substr(begin, end + 1 - begin);
 }
 
 TEST(CommandLine, TheListingHasTheDialoguesBytesForEveryFormAndDigitCount) {
@@ -263,22 +202,19 @@ TEST(CommandLine, TheListingHasTheDialoguesBytesForEveryFormAndDigitCount) {
         const std::vector<std::string> args = {"-e", c.entry, "-r", forms[form], "-d", std::to_string(digits), "--",
                                                c.n, c.a, c.b};
         SCOPED_TRACE(Joined(args) + " " + c.locale);
-        const Outcome one_shot = Command(args, c.locale);
+        const ChildRun one_shot = Command(args, c.locale);
         const std::string answers = std::string(c.entry_key) + "\n" + std::to_string(form) + "\n" +
                                     std::to_string(digits) + "\n" + c.n + "\n" + c.a + "\n" + c.b + "\n";
-        if (one_shot.status == 2) {
+        if (one_shot.status == ExitStatus::Code(2)) {
           // Refused: the dialogue asks the components again instead of listing.
-          How how;
-          how.input = answers;
-          how.locale = c.locale;
-          const Outcome dialogue = Execute(how);
-          EXPECT_EQ(dialogue.out.find("Calculation of "), std::string::npos);
-          EXPECT_EQ(dialogue.status, 1);
+          const ChildRun dialogue = RunProgram({.input = answers, .locale = c.locale});
+          EXPECT_EQ(dialogue.output.find("Calculation of "), std::string::npos);
+          EXPECT_EQ(dialogue.status, ExitStatus::Code(1));
           continue;
         }
-        EXPECT_EQ(one_shot.status, 0) << one_shot.err;
-        EXPECT_EQ(one_shot.err, "");
-        EXPECT_EQ(one_shot.out, DialogueListing(answers, c.locale));
+        EXPECT_EQ(one_shot.status, ExitStatus::Code(0)) << one_shot.errors;
+        EXPECT_EQ(one_shot.errors, "");
+        EXPECT_EQ(one_shot.output, DialogueListing(answers, c.locale));
       }
     }
   }
@@ -289,13 +225,10 @@ TEST(CommandLine, AListingToATerminalIsStillPlainText) {
   // script captures is what a person sees. (Checked through script(1)'s
   // pseudo-terminal.)
   if (access("/usr/bin/script", X_OK) != 0) GTEST_SKIP() << "no script(1)";
-  ChildOptions options;
-  options.command = {"/usr/bin/script", "-q", "-e", "-c", std::string(NTHROOTS_EXE) + " 3 8 0", "/dev/null"};
-  options.input = ChildStream::Null();
-  options.environment = {{"LC_ALL", "C"}, {"TERM", "xterm"}, {"PATH", "/usr/bin:/bin"}};
-  Conversation conversation;
-  conversation.timeout_ms = kRunLimitMs;
-  const ChildRun run = RunChild(options, "", conversation);
+  const ChildRun run = RunProgram({.program = "/usr/bin/script",
+                                   .arguments = {"-q", "-e", "-c", std::string(NTHROOTS_EXE) + " 3 8 0", "/dev/null"},
+                                   .environment = {{"TERM", "xterm"}},
+                                   .input_from = ChildStream::Null()});
   std::string expected;
   for (char ch : kCubeRootsOf8) {
     if (ch == '\n') expected += '\r';  // the terminal's own line ends
@@ -309,20 +242,20 @@ TEST(CommandLine, CsvHasAHeaderAndOneLineOfFiveFieldsPerRootWhateverTheLocaleFor
   // The values themselves are checked bit for bit against the roots in the
   // CSV unit test; here: the layout, "." in every locale, and that the
   // display form and the digits do not change a single byte.
-  const Outcome plain = Command({"--csv", "12", "-4", "0"});
-  EXPECT_EQ(plain.status, 0);
-  EXPECT_EQ(plain.err, "");
+  const ChildRun plain = Command({"--csv", "12", "-4", "0"});
+  EXPECT_EQ(plain.status, ExitStatus::Code(0));
+  EXPECT_EQ(plain.errors, "");
   for (const auto& [args, locale] : {std::pair<std::vector<std::string>, const char*>{{"--csv", "12", "-4", "0"}, "de_DE.UTF-8"},
                                      {{"-r", "polar", "-d", "7", "12", "-4", "0", "--csv"}, "C"},
                                      {{"--csv", "-rexp", "-d0", "12", "-4", "0"}, "de_DE.UTF-8"}}) {
     SCOPED_TRACE(Joined(args) + " " + locale);
-    const Outcome run = Command(args, locale);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, plain.out);
+    const ChildRun run = Command(args, locale);
+    EXPECT_EQ(run.status, ExitStatus::Code(0));
+    EXPECT_EQ(run.output, plain.output);
   }
   std::vector<std::string> lines;
-  for (std::size_t at = 0, end; (end = plain.out.find('\n', at)) != std::string::npos; at = end + 1) {
-    lines.push_back(plain.out.substr(at, end - at));
+  for (std::size_t at = 0, end; (end = plain.output.find('\n', at)) != std::string::npos; at = end + 1) {
+    lines.push_back(plain.output.substr(at, end - at));
   }
   ASSERT_EQ(lines.size(), 13u);
   EXPECT_EQ(lines[0], "k,real,imaginary,modulus,angle");
@@ -352,30 +285,26 @@ TEST(CommandLine, LostOutputIsAFailureAndAReaderThatLeftIsNot) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    How how;
-    how.args = c.args;
-    how.input = c.input;
-    how.close_stdout = true;
-    Outcome run = Execute(how);
-    EXPECT_EQ(run.err, "nthroots: write error: Bad file descriptor\n");
-    EXPECT_EQ(run.status, 1);
+    ProgramCall call{.arguments = c.args, .input = c.input, .output_to = ChildStream::Closed()};
+    ChildRun run = RunProgram(call);
+    EXPECT_EQ(run.errors, "nthroots: write error: Bad file descriptor\n");
+    EXPECT_EQ(run.status, ExitStatus::Code(1));
 
     if (access("/dev/full", W_OK) == 0) {
-      how.close_stdout = false;
-      how.out_file = "/dev/full";
-      run = Execute(how);
-      EXPECT_EQ(run.err, "nthroots: write error: No space left on device\n");
-      EXPECT_EQ(run.status, 1);
+      call.output_to = ChildStream::File("/dev/full");
+      run = RunProgram(call);
+      EXPECT_EQ(run.errors, "nthroots: write error: No space left on device\n");
+      EXPECT_EQ(run.status, ExitStatus::Code(1));
     }
 
     // A file-size limit: the write fails with EFBIG instead of a signal.
     const std::string file = ::testing::TempDir() + "nthroots_fsize_" + std::to_string(getpid());
     close(open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
-    how.out_file = file;
-    how.file_size_limit = 50;  // less than any of the outputs
-    run = Execute(how);
-    EXPECT_EQ(run.err, "nthroots: write error: File too large\n");
-    EXPECT_EQ(run.status, 1);
+    call.output_to = ChildStream::File(file);
+    call.file_size_limit = 50;  // less than any of the outputs
+    run = RunProgram(call);
+    EXPECT_EQ(run.errors, "nthroots: write error: File too large\n");
+    EXPECT_EQ(run.status, ExitStatus::Code(1));
     unlink(file.c_str());
   }
 }
@@ -384,22 +313,14 @@ TEST(CommandLine, AReaderThatLeavesEndsAHugeListingQuietly) {
   for (const std::vector<std::string>& args : {std::vector<std::string>{"2147483647", "8", "0"},
                                                std::vector<std::string>{"--csv", "2147483647", "8", "0"}}) {
     SCOPED_TRACE(Joined(args));
-    ChildOptions options;
-    options.command = {NTHROOTS_EXE};
-    options.command.insert(options.command.end(), args.begin(), args.end());
-    options.input = ChildStream::Null();
-    options.environment = {{"LC_ALL", "C"}};
     ChildProcess child;
-    ASSERT_TRUE(child.Start(options)) << child.Error();
+    ASSERT_TRUE(child.Start(ProgramOptions({.arguments = args, .input_from = ChildStream::Null()}))) << child.Error();
     char buffer[4096];
     ASSERT_GT(read(child.Output(), buffer, sizeof buffer), 0);
     child.CloseOutput();  // the reader leaves
-    std::string error;
-    for (ssize_t n; (n = read(child.Errors(), buffer, sizeof buffer)) > 0;) {
-      error.append(buffer, static_cast<std::size_t>(n));
-    }
-    EXPECT_EQ(child.Wait(kRunLimitMs), ExitStatus::Code(0)) << "went on writing to a pipe without reader";
-    EXPECT_EQ(error, "");
+    const ChildRun rest = FinishProgram(child);
+    EXPECT_EQ(rest.status, ExitStatus::Code(0)) << "went on writing to a pipe without reader";
+    EXPECT_EQ(rest.errors, "");
   }
 }
 
@@ -420,11 +341,9 @@ TEST(CommandLine, TheInputEndingAtAQuestionIsAFailureAndAtTheCommandPromptIsNot)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.input));
-    How how;
-    how.input = c.input;
-    const Outcome run = Execute(how);
-    EXPECT_EQ(run.err, c.listed ? "" : message);
-    EXPECT_EQ(run.status, c.listed ? 0 : 1);
+    const ChildRun run = RunProgram({.input = c.input});
+    EXPECT_EQ(run.errors, c.listed ? "" : message);
+    EXPECT_EQ(run.status, ExitStatus::Code(c.listed ? 0 : 1));
   }
 }
 
@@ -445,15 +364,12 @@ TEST(CommandLine, PipedUtf8IsReadAsCharactersInAUtf8Locale) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.locale) + " " + ::testing::PrintToString(c.typed));
-    How how;
-    how.locale = c.locale;
-    how.input = "1\n0\n3\n2\n" + c.typed + "\n0\n4\n0\n\x1b";
-    const Outcome run = Execute(how);
-    EXPECT_NE(run.out.find("Real part (a)      ? " + c.echoed + "\nImaginary part (b) ? 0\nReal part (a)      ? 4\n"),
+    const ChildRun run = RunProgram({.input = "1\n0\n3\n2\n" + c.typed + "\n0\n4\n0\n\x1b", .locale = c.locale});
+    EXPECT_NE(run.output.find("Real part (a)      ? " + c.echoed + "\nImaginary part (b) ? 0\nReal part (a)      ? 4\n"),
               std::string::npos)
-        << run.out;
-    EXPECT_NE(run.out.find("Calculation of 2th roots of Z =  4\n"), std::string::npos);
-    EXPECT_EQ(run.status, 0);
+        << run.output;
+    EXPECT_NE(run.output.find("Calculation of 2th roots of Z =  4\n"), std::string::npos);
+    EXPECT_EQ(run.status, ExitStatus::Code(0));
   }
 }
 

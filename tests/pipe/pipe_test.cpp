@@ -13,16 +13,15 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
-#include "support/child_process.h"
 #include "support/dialogue_texts.h"
 #include "support/example_session.h"
 #include "support/number_text_reader.h"
+#include "support/program_runner.h"
 
 namespace {
 
@@ -35,40 +34,15 @@ using nthroots::testing::ChildProcess;
 using nthroots::testing::ChildRun;
 using nthroots::testing::ChildStream;
 using nthroots::testing::ExitStatus;
+using nthroots::testing::FinishProgram;
+using nthroots::testing::kProgramTimeLimitMs;
 using nthroots::testing::OutputCollector;
+using nthroots::testing::ProgramOptions;
+using nthroots::testing::RunProgram;
 namespace prompt = nthroots::testing::prompt;
 namespace text = nthroots::testing::text;
 
 constexpr long double kPi = 3.141592653589793238462643383279502884L;
-
-// A program that hangs fails its test instead of stopping the suite.
-constexpr int kRunLimitMs = 40000;
-
-/// The program under LC_ALL=C, its streams on pipes unless one is given.
-nthroots::testing::ChildOptions Program(ChildStream input = ChildStream::Pipe(),
-                                        ChildStream output = ChildStream::Pipe()) {
-  nthroots::testing::ChildOptions options;
-  options.command = {NTHROOTS_EXE};
-  options.environment = {{"LC_ALL", "C"}, {"PATH", "/usr/bin:/bin"}};
-  options.input = std::move(input);
-  options.output = std::move(output);
-  return options;
-}
-
-/// Feeds the input to the started program (then ends it), reads its output
-/// and errors until both end, and waits for its end.
-ChildRun FinishRun(ChildProcess& child, const std::string& input) {
-  nthroots::testing::Conversation how;
-  how.timeout_ms = kRunLimitMs;
-  return nthroots::testing::Converse(child, input, how);
-}
-
-/// The whole run of a program started with the given streams.
-ChildRun RunProgram(const std::string& input, ChildStream in = ChildStream::Pipe(), ChildStream out = ChildStream::Pipe()) {
-  nthroots::testing::Conversation how;
-  how.timeout_ms = kRunLimitMs;
-  return nthroots::testing::RunChild(Program(std::move(in), std::move(out)), input, how);
-}
 
 const char* const kExampleOutput = nthroots::testing::kCubeRootsOf8Session;
 
@@ -77,7 +51,7 @@ TEST(PipeTest, ExampleSessionPrintsTheDialogueAndEndsWithTheInput) {
   for (const char* input : {"1\n0\n3\n3\n8\n0\n", "1\r\n0\r\n3\r\n3\r\n8\r\n0\r\n", "1\r0\r3\r3\r8\r0\r",
                             "1\n0\n3\n3\n8\n0\n\x1b", "1\n0\n3\n3\n8\n0\n\x1b" "3\n"}) {
     SCOPED_TRACE(::testing::PrintToString(std::string(input)));
-    const ChildRun r = RunProgram(input);
+    const ChildRun r = RunProgram({.input = input});
     EXPECT_EQ(r.output, kExampleOutput);
     EXPECT_EQ(r.errors, "");
     EXPECT_EQ(r.status, ExitStatus::Code(0));
@@ -87,7 +61,7 @@ TEST(PipeTest, ExampleSessionPrintsTheDialogueAndEndsWithTheInput) {
 TEST(PipeTest, EachQuestionIsShownBeforeTheProgramWaitsForItsAnswer) {
   // A script that answers each question when it sees it, as a person would.
   ChildProcess child;
-  ASSERT_TRUE(child.Start(Program())) << child.Error();
+  ASSERT_TRUE(child.Start(ProgramOptions({}))) << child.Error();
   OutputCollector out(child.Output());
   const std::pair<std::string_view, const char*> steps[] = {
       {prompt::kForm, "1\n"},
@@ -101,12 +75,12 @@ TEST(PipeTest, EachQuestionIsShownBeforeTheProgramWaitsForItsAnswer) {
   std::size_t seen = 0;
   for (const auto& [question, answer] : steps) {
     // The next asking of the question, past what was seen before.
-    ASSERT_TRUE(out.WaitFor(question, seen)) << "not shown before the wait: \"" << question << "\"";
+    ASSERT_TRUE(out.WaitFor(question, seen, kProgramTimeLimitMs)) << "not shown before the wait: \"" << question << "\"";
     seen = out.seen.find(question, seen) + question.size();
     ASSERT_TRUE(child.Write(answer));
   }
   child.CloseInput();
-  const ChildRun r = FinishRun(child, "");
+  const ChildRun r = FinishProgram(child);
   EXPECT_EQ(out.seen + r.output, kExampleOutput);
   EXPECT_EQ(r.status, ExitStatus::Code(0));
 }
@@ -115,12 +89,12 @@ TEST(PipeTest, ACrLfSplitAcrossWritesIsOneEnter) {
   // A writer that flushes between CR and LF, pausing longer than the wait
   // that decides a key sequence.
   ChildProcess child;
-  ASSERT_TRUE(child.Start(Program())) << child.Error();
+  ASSERT_TRUE(child.Start(ProgramOptions({}))) << child.Error();
   for (const char* piece : {"1\r", "\n0\r", "\n3\r\n3\r\n8\r", "\n0\r", "\n"}) {
     ASSERT_TRUE(child.Write(piece));
     usleep(150000);
   }
-  const ChildRun r = FinishRun(child, "");
+  const ChildRun r = FinishProgram(child);
   EXPECT_EQ(r.output, kExampleOutput);
   EXPECT_EQ(r.status, ExitStatus::Code(0));
 }
@@ -128,13 +102,13 @@ TEST(PipeTest, ACrLfSplitAcrossWritesIsOneEnter) {
 TEST(PipeTest, SignalsWhileWaitingForInputDoNotEndIt) {
   // A resize notice interrupts the wait for the next key; the wait goes on.
   ChildProcess child;
-  ASSERT_TRUE(child.Start(Program())) << child.Error();
+  ASSERT_TRUE(child.Start(ProgramOptions({}))) << child.Error();
   ASSERT_TRUE(child.Write("1\n0\n"));
   for (int i = 0; i < 50; ++i) {
     child.Signal(SIGWINCH);
     usleep(2000);
   }
-  const ChildRun r = FinishRun(child, "3\n3\n8\n0\n");
+  const ChildRun r = FinishProgram(child, "3\n3\n8\n0\n");
   EXPECT_EQ(r.output, kExampleOutput);
   EXPECT_EQ(r.errors, "");
   EXPECT_EQ(r.status, ExitStatus::Code(0));
@@ -145,7 +119,7 @@ TEST(PipeTest, NoInputEndsAtOnceAfterTheFirstQuestion) {
   // which is a failure and says so.
   for (const bool closed : {false, true}) {
     SCOPED_TRACE(closed ? "closed" : "empty");
-    const ChildRun r = RunProgram("", closed ? ChildStream::Closed() : ChildStream::Pipe());
+    const ChildRun r = RunProgram({.input_from = closed ? ChildStream::Closed() : ChildStream::Pipe()});
     EXPECT_EQ(r.errors, "nthroots: the input ended at a question, before the roots were listed\n");
     EXPECT_EQ(r.status, ExitStatus::Code(1));
     const std::string question(prompt::kForm);
@@ -159,7 +133,7 @@ TEST(PipeTest, ClosedStandardOutputIsAFailure) {
   // and say that the output was lost.
   for (const char* input : {"1\n0\n3\n3\n8\n0\n", "1\n0\n3\n1000000\n8\n0\n"}) {
     SCOPED_TRACE(input);
-    const ChildRun r = RunProgram(input, ChildStream::Pipe(), ChildStream::Closed());
+    const ChildRun r = RunProgram({.input = input, .output_to = ChildStream::Closed()});
     EXPECT_EQ(r.errors, "nthroots: write error: Bad file descriptor\n");
     EXPECT_EQ(r.status, ExitStatus::Code(1));
   }
@@ -171,7 +145,7 @@ TEST(PipeTest, OutputLostToAFullDiskIsAFailure) {
   // the program says so and ends with status 1, at any point of the output.
   for (const char* input : {"1\n0\n3\n3\n8\n0\n", "1\n0\n3\n1000000\n8\n0\n"}) {
     SCOPED_TRACE(input);
-    const ChildRun r = RunProgram(input, ChildStream::Pipe(), ChildStream::File("/dev/full"));
+    const ChildRun r = RunProgram({.input = input, .output_to = ChildStream::File("/dev/full")});
     EXPECT_EQ(r.errors, "nthroots: write error: No space left on device\n");
     EXPECT_EQ(r.status, ExitStatus::Code(1));
   }
@@ -183,19 +157,16 @@ TEST(PipeTest, AReaderThatGoesAwayEndsTheListingQuietly) {
   for (const char* n : {"10000000", "2147483647"}) {
     SCOPED_TRACE(n);
     ChildProcess child;
-    ASSERT_TRUE(child.Start(Program())) << child.Error();
+    ASSERT_TRUE(child.Start(ProgramOptions({}))) << child.Error();
     ASSERT_TRUE(child.Write(std::string("1\n0\n3\n") + n + "\n8\n0\n"));
     child.CloseInput();
     OutputCollector out(child.Output());
-    ASSERT_TRUE(out.WaitFor("Root 5: ")) << "the listing ended before its fifth root";
+    ASSERT_TRUE(out.WaitFor("Root 5: ", 0, kProgramTimeLimitMs)) << "the listing ended before its fifth root";
     child.CloseOutput();
-    const std::optional<ExitStatus> status = child.Wait(30000);
-    OutputCollector err(child.Errors());
-    for (int i = 0; i < 10 && err.Pump(1000); ++i) {
-    }
-    EXPECT_TRUE(status.has_value()) << "the program went on writing to a pipe without reader";
-    EXPECT_EQ(status, ExitStatus::Code(0));
-    EXPECT_EQ(err.seen, "");
+    const ChildRun rest = FinishProgram(child);
+    EXPECT_TRUE(rest.status.has_value()) << "the program went on writing to a pipe without reader";
+    EXPECT_EQ(rest.status, ExitStatus::Code(0));
+    EXPECT_EQ(rest.errors, "");
     // Generous, for sanitizer builds; an array of n roots would need gigabytes.
     EXPECT_LT(child.PeakResidentKib(), 96 * 1024);
   }
@@ -207,7 +178,7 @@ TEST(PipeTest, SignalsDuringALongListingLoseNoByte) {
   // or cut short many times, and every line must still come out whole.
   constexpr int kRoots = 200000;
   ChildProcess child;
-  ASSERT_TRUE(child.Start(Program())) << child.Error();
+  ASSERT_TRUE(child.Start(ProgramOptions({}))) << child.Error();
   fcntl(child.Output(), F_SETPIPE_SZ, 4096);
   std::atomic<bool> done{false};
   std::atomic<long> sent{0};
@@ -220,13 +191,10 @@ TEST(PipeTest, SignalsDuringALongListingLoseNoByte) {
     }
   });
   long reads = 0;
-  nthroots::testing::Conversation how;
-  how.timeout_ms = kRunLimitMs;
-  how.read_size = 1024;
-  how.after_output_read = [&] {
+  const nthroots::testing::OutputReading slowly{.chunk_size = 1024, .after_each_chunk = [&] {
     if (++reads % 8 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
-  };
-  const ChildRun r = nthroots::testing::Converse(child, "1\n3\n7\n" + std::to_string(kRoots) + "\n1\n0\n", how);
+  }};
+  const ChildRun r = FinishProgram(child, "1\n3\n7\n" + std::to_string(kRoots) + "\n1\n0\n", slowly);
   done = true;
   signaller.join();
   EXPECT_GT(sent.load(), 100) << "the signals must have arrived during the listing";

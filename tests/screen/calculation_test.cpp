@@ -12,24 +12,9 @@ namespace nthroots::screen {
 namespace {
 
 
-struct Settings {
-  std::string form = "1";     // 1 Cartesian, 2 polar, 3 exponential
-  std::string display = "0";  // 0 standard, 1 Cartesian, 2 polar, 3 exponential
-  std::string digits = "3";
-};
-
-void AnswerSettings(PtyScreen& pty, const Settings& settings) {
-  ASSERT_TRUE(Answer(pty, prompt::kForm, settings.form));
-  ASSERT_TRUE(Answer(pty, prompt::kDisplay, settings.display));
-  ASSERT_TRUE(Answer(pty, prompt::kDigits, settings.digits));
-}
-
-// Root index and both components, then the wait for the command prompt.
-void Calculate(PtyScreen& pty, const std::string& n, const std::string& first, const std::string& second,
-               bool cartesian = true) {
-  ASSERT_TRUE(Answer(pty, prompt::kRoot, n));
-  ASSERT_TRUE(Answer(pty, cartesian ? prompt::kReal : prompt::kModulus, first));
-  ASSERT_TRUE(Answer(pty, cartesian ? prompt::kImaginary : prompt::kAngle, second));
+// The answers, then the wait for the command prompt.
+void Calculate(PtyScreen& pty, const Answers& answers) {
+  ASSERT_TRUE(AnswerQuestions(pty, answers));
   ASSERT_TRUE(pty.WaitForPrompt(prompt::kCommand)) << pty.Dump();
 }
 
@@ -65,8 +50,7 @@ TEST(Calculation, KeysTypedBeforeTheProgramIsReadyCountAsTyped) {
 TEST(Calculation, CubeRootsOf8RowByRowAndColourByColour) {
   PtyScreen pty;
   ASSERT_TRUE(pty.Start()) << pty.Error();
-  AnswerSettings(pty, {});
-  Calculate(pty, "3", "8", "0");
+  Calculate(pty, {"1", "0", "3", "3", "8", "0"});
   const auto rows = ResultRows("Calculation of 3th roots of Z =  8", {"Root 1:  2", "Root 2: -1 + 1.732i", "Root 3: -1 - 1.732i"});
   ASSERT_EQ(rows.size(), 13u);
   ExpectScreen(pty, rows);
@@ -77,29 +61,28 @@ TEST(Calculation, CubeRootsOf8RowByRowAndColourByColour) {
 
 struct ResultCase {
   const char* name;
-  Settings settings;
-  std::string n, first, second;
+  Answers answers;
   std::string header;
   std::vector<std::string> roots;
 };
 
 TEST(Calculation, ResultScreensOfEachEntryAndDisplayForm) {
   const ResultCase cases[] = {
-      {"polar entry r = 4, T = pi, shown Cartesian", {"2", "1", "3"}, "2", "4", "3.141592653589793",
+      {"polar entry r = 4, T = pi, shown Cartesian", {"2", "1", "3", "2", "4", "3.141592653589793", false},
        "Calculation of 2th roots of Z =  4[cos(3.142) + sin(3.142)i]", {"Root 1:  0 + 2i", "Root 2:  0 - 2i"}},
-      {"polar entry shown polar", {"2", "2", "3"}, "2", "4", "3.141592653589793",
+      {"polar entry shown polar", {"2", "2", "3", "2", "4", "3.141592653589793", false},
        "Calculation of 2th roots of Z =  4[cos(3.142) + sin(3.142)i]",
        {"Root 1:  2[cos(1.571) + sin(1.571)i]", "Root 2:  2[cos(4.712) + sin(4.712)i]"}},
-      {"0 + 0i", {"1", "0", "3"}, "3", "0", "0", "Calculation of 3th roots of Z =  0",
+      {"0 + 0i", {"1", "0", "3", "3", "0", "0"}, "Calculation of 3th roots of Z =  0",
        {"Root 1:  0", "Root 2:  0", "Root 3:  0"}},
-      {"separator alone and sign with separator", {"1", "0", "3"}, "2", ".", "-.", "Calculation of 2th roots of Z =  0",
+      {"separator alone and sign with separator", {"1", "0", "3", "2", ".", "-."}, "Calculation of 2th roots of Z =  0",
        {"Root 1:  0", "Root 2:  0"}},
       // The angle stays as typed: 7 is not brought below 2 pi first.
-      {"exponential entry keeps its angle", {"3", "3", "3"}, "2", "1", "7", "Calculation of 2th roots of Z =  1e^7i",
+      {"exponential entry keeps its angle", {"3", "3", "3", "2", "1", "7", false}, "Calculation of 2th roots of Z =  1e^7i",
        {"Root 1:  1e^3.5i", "Root 2:  1e^6.642i"}},
-      {"root index with a leading zero", {"1", "1", "3"}, "02", "0", "-4", "Calculation of 2th roots of Z =  -4i",
+      {"root index with a leading zero", {"1", "1", "3", "02", "0", "-4"}, "Calculation of 2th roots of Z =  -4i",
        {"Root 1: -1.414 + 1.414i", "Root 2:  1.414 - 1.414i"}},
-      {"twelfth roots of 1: labels with two blanks up to 9", {"1", "0", "3"}, "12", "1", "0",
+      {"twelfth roots of 1: labels with two blanks up to 9", {"1", "0", "3", "12", "1", "0"},
        "Calculation of 12th roots of Z =  1",
        {"Root 1:   1", "Root 2:   0.866 + 0.5i", "Root 3:   0.5 + 0.866i", "Root 4:   i", "Root 5:  -0.5 + 0.866i",
         "Root 6:  -0.866 + 0.5i", "Root 7:  -1", "Root 8:  -0.866 - 0.5i", "Root 9:  -0.5 - 0.866i", "Root 10:  -i",
@@ -109,8 +92,7 @@ TEST(Calculation, ResultScreensOfEachEntryAndDisplayForm) {
     SCOPED_TRACE(c.name);
     PtyScreen pty;
     ASSERT_TRUE(pty.Start()) << pty.Error();
-    AnswerSettings(pty, c.settings);
-    Calculate(pty, c.n, c.first, c.second, c.settings.form == "1");
+    Calculate(pty, c.answers);
     ExpectScreen(pty, ResultRows(c.header, c.roots));
   }
 }
@@ -118,7 +100,7 @@ TEST(Calculation, ResultScreensOfEachEntryAndDisplayForm) {
 TEST(Calculation, RefusedRootIndexesAskAgainWithoutAMessage) {
   PtyScreen pty;
   ASSERT_TRUE(pty.Start()) << pty.Error();
-  AnswerSettings(pty, {});
+  ASSERT_TRUE(AnswerQuestions(pty, {"1", "0", "3"}));
   ASSERT_TRUE(pty.WaitForPrompt(prompt::kRoot)) << pty.Dump();
   // 99999999999 reduced to 32 bits would be 1215752191: it is refused, not reduced.
   for (const std::string answer : {"1", "0", "-3", "2.0", "", "99999999999", "+3", " 3", "3 ", "x"}) {
@@ -137,8 +119,7 @@ TEST(Calculation, RefusedRootIndexesAskAgainWithoutAMessage) {
 TEST(Calculation, ARefusedComponentAsksBothAgain) {
   PtyScreen pty;
   ASSERT_TRUE(pty.Start()) << pty.Error();
-  AnswerSettings(pty, {});
-  ASSERT_TRUE(Answer(pty, prompt::kRoot, "2"));
+  ASSERT_TRUE(AnswerQuestions(pty, {"1", "0", "3", "2"}));
   struct Pair {
     std::string a, b;
   } refused[] = {
@@ -147,8 +128,7 @@ TEST(Calculation, ARefusedComponentAsksBothAgain) {
   };
   for (const Pair& p : refused) {
     SCOPED_TRACE("components \"" + p.a + "\" and \"" + p.b + "\"");
-    ASSERT_TRUE(Answer(pty, prompt::kReal, p.a));
-    ASSERT_TRUE(Answer(pty, prompt::kImaginary, p.b));
+    ASSERT_TRUE(AnswerQuestions(pty, {.first = p.a, .second = p.b}));
     ASSERT_TRUE(pty.WaitForPrompt(prompt::kReal)) << pty.Dump();
     EXPECT_EQ(pty.Row(pty.CursorRow() - 2), Trim(std::string(prompt::kReal) + p.a));
     EXPECT_EQ(pty.Row(pty.CursorRow() - 1), Trim(std::string(prompt::kImaginary) + p.b));
@@ -162,8 +142,7 @@ TEST(Calculation, ARefusedComponentAsksBothAgain) {
 TEST(Calculation, HundredRootsScrollAndKeepTheirLabels) {
   PtyScreen pty;
   ASSERT_TRUE(pty.Start()) << pty.Error();
-  AnswerSettings(pty, {"1", "0", "3"});
-  Calculate(pty, "100", "1", "0");
+  Calculate(pty, {"1", "0", "3", "100", "1", "0"});
   // Every row the listing wrote, the scrolled-off ones first.
   std::vector<std::string> rows = pty.Scrollback();
   for (int r = 1; r <= pty.Rows(); ++r) rows.push_back(pty.Row(r));
@@ -194,11 +173,8 @@ TEST(Calculation, GermanLocaleTakesAndShowsTheComma) {
   options.environment["LANG"] = "de_DE.UTF-8";
   PtyScreen pty(options);
   ASSERT_TRUE(pty.Start()) << pty.Error();
-  AnswerSettings(pty, {});
-  ASSERT_TRUE(Answer(pty, prompt::kRoot, "2"));
   // The point is no separator here: both components are asked again.
-  ASSERT_TRUE(Answer(pty, prompt::kReal, "2.5"));
-  ASSERT_TRUE(Answer(pty, prompt::kImaginary, "0"));
+  ASSERT_TRUE(AnswerQuestions(pty, {"1", "0", "3", "2", "2.5", "0"}));
   ASSERT_TRUE(pty.WaitForPrompt(prompt::kReal)) << pty.Dump();
   EXPECT_EQ(pty.Row(pty.CursorRow() - 2), std::string(prompt::kReal) + "2.5");
   ASSERT_TRUE(pty.SendLine("2,5"));
@@ -211,9 +187,7 @@ TEST(Calculation, GermanLocaleTakesAndShowsTheComma) {
 
   // The polar display writes its angles with the comma too.
   ASSERT_TRUE(pty.Send("c"));
-  ASSERT_TRUE(Answer(pty, prompt::kForm, "1"));
-  ASSERT_TRUE(Answer(pty, prompt::kDisplay, "2"));
-  Calculate(pty, "2", "6,25", "0");
+  Calculate(pty, {.form = "1", .display = "2", .root = "2", .first = "6,25", .second = "0"});
   ExpectScreen(pty, ResultRows("Calculation of 2th roots of Z =  6,25",
                                {"Root 1:  2,5[cos(0,000) + sin(0,000)i]", "Root 2:  2,5[cos(3,142) + sin(3,142)i]"}));
 }

@@ -18,15 +18,11 @@ namespace {
 // Settings Cartesian / standard / 5 digits, then the cube roots of 8.
 void ToFirstCommandPrompt(PtyScreen& pty) {
   ASSERT_TRUE(pty.Start()) << pty.Error();
-  ASSERT_TRUE(Answer(pty, prompt::kForm, "1"));
-  ASSERT_TRUE(Answer(pty, prompt::kDisplay, "0"));
-  ASSERT_TRUE(Answer(pty, prompt::kDigits, "5"));
+  ASSERT_TRUE(AnswerQuestions(pty, {"1", "0", "5"}));
 }
 
 void CalculateCubeRootsOf8(PtyScreen& pty) {
-  ASSERT_TRUE(Answer(pty, prompt::kRoot, "3"));
-  ASSERT_TRUE(Answer(pty, prompt::kReal, "8"));
-  ASSERT_TRUE(Answer(pty, prompt::kImaginary, "0"));
+  ASSERT_TRUE(AnswerQuestions(pty, {.root = "3", .first = "8", .second = "0"}));
   ASSERT_TRUE(pty.WaitForPrompt(prompt::kCommand)) << pty.Dump();
 }
 
@@ -109,8 +105,7 @@ TEST(CommandKeys, EachKeyAsksWhatItsRowSaysInTheNextCycle) {
       ASSERT_EQ(pty.Row(4), Trim(prompt::kRoot)) << pty.Dump();
     } else {
       ASSERT_EQ(pty.Row(4), "Complex number form:") << pty.Dump();
-      ASSERT_TRUE(Answer(pty, prompt::kForm, "1"));
-      ASSERT_TRUE(Answer(pty, prompt::kDisplay, "0"));
+      ASSERT_TRUE(AnswerQuestions(pty, {"1", "0"}));
       ASSERT_TRUE(pty.WaitUntil([&] { return pty.CursorRow() == 9 && pty.Row(9).size() > 10; })) << pty.Dump();
       if (c.next == Next::kSettings) {
         EXPECT_EQ(pty.Row(9), Trim(prompt::kDigits)) << pty.Dump();
@@ -162,8 +157,7 @@ TEST(CommandKeys, EscInAnAnswerOnlyClearsItAndEndsOnlyAtTheCommandPrompt) {
   ASSERT_TRUE(pty.WaitUntil([&] { return pty.Row(19) == Trim(prompt::kRoot); })) << pty.Dump();
   EXPECT_TRUE(pty.Running());
   ASSERT_TRUE(pty.SendLine("3"));
-  ASSERT_TRUE(Answer(pty, prompt::kReal, "8"));
-  ASSERT_TRUE(Answer(pty, prompt::kImaginary, "0"));
+  ASSERT_TRUE(AnswerQuestions(pty, {.first = "8", .second = "0"}));
   ASSERT_TRUE(pty.WaitForPrompt(prompt::kCommand)) << pty.Dump();
   ASSERT_TRUE(pty.Send(" "));
   ASSERT_TRUE(pty.WaitForPrompt(prompt::kRoot)) << pty.Dump();

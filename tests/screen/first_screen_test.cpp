@@ -36,10 +36,7 @@ TEST(FirstScreen, EveryRowAndColourUpToTheLastComponent) {
   EXPECT_TRUE(pty.CursorVisible());
 
   ASSERT_TRUE(pty.SendLine("2"));
-  ASSERT_TRUE(Answer(pty, prompt::kDisplay, "3"));
-  ASSERT_TRUE(Answer(pty, prompt::kDigits, "5"));
-  ASSERT_TRUE(Answer(pty, prompt::kRoot, "3"));
-  ASSERT_TRUE(Answer(pty, prompt::kModulus, "8"));
+  ASSERT_TRUE(AnswerQuestions(pty, {.display = "3", .digits = "5", .root = "3", .first = "8", .cartesian = false}));
   ASSERT_TRUE(pty.WaitForPrompt(prompt::kAngle)) << pty.Dump();
   ASSERT_TRUE(pty.Send("0.5"));
   ASSERT_TRUE(pty.WaitForText("Angle (T)   ? 0.5")) << pty.Dump();
@@ -132,14 +129,10 @@ TEST(FirstScreen, EnterAndDigitAnswersSetTheFormsAndTheDigits) {
     SCOPED_TRACE("answers \"" + run.form + "\" \"" + run.display + "\" \"" + run.digits + "\"");
     PtyScreen pty;
     ASSERT_TRUE(pty.Start()) << pty.Error();
-    ASSERT_TRUE(Answer(pty, prompt::kForm, run.form));
-    ASSERT_TRUE(Answer(pty, prompt::kDisplay, run.display));
-    ASSERT_TRUE(Answer(pty, prompt::kDigits, run.digits));
-    ASSERT_TRUE(Answer(pty, prompt::kRoot, "2"));
+    ASSERT_TRUE(AnswerQuestions(pty, {run.form, run.display, run.digits, "2"}));
     ASSERT_TRUE(pty.WaitForText(run.heading)) << pty.Dump();
     const bool cartesian = run.heading.find("Cartesian") != std::string::npos;
-    ASSERT_TRUE(Answer(pty, cartesian ? prompt::kReal : prompt::kModulus, "4"));
-    ASSERT_TRUE(Answer(pty, cartesian ? prompt::kImaginary : prompt::kAngle, "0"));
+    ASSERT_TRUE(AnswerQuestions(pty, {.first = "4", .second = "0", .cartesian = cartesian}));
     ASSERT_TRUE(pty.WaitForPrompt(prompt::kCommand)) << pty.Dump();
     EXPECT_EQ(pty.Row(6), run.first_root) << pty.Dump();
     EXPECT_EQ(pty.Count(prompt::kDigits), 0) << "the digits question is not repeated";
@@ -163,12 +156,7 @@ TEST(FirstScreen, TheDigitsSettingShowsInTheRoots) {
     SCOPED_TRACE("digits \"" + c.digits + "\"");
     PtyScreen pty;
     ASSERT_TRUE(pty.Start()) << pty.Error();
-    ASSERT_TRUE(Answer(pty, prompt::kForm, "1"));
-    ASSERT_TRUE(Answer(pty, prompt::kDisplay, "0"));
-    ASSERT_TRUE(Answer(pty, prompt::kDigits, c.digits));
-    ASSERT_TRUE(Answer(pty, prompt::kRoot, "3"));
-    ASSERT_TRUE(Answer(pty, prompt::kReal, "8"));
-    ASSERT_TRUE(Answer(pty, prompt::kImaginary, "0"));
+    ASSERT_TRUE(AnswerQuestions(pty, {"1", "0", c.digits, "3", "8", "0"}));
     ASSERT_TRUE(pty.WaitForPrompt(prompt::kCommand)) << pty.Dump();
     EXPECT_EQ(pty.Row(7), c.root2) << pty.Dump();
   }
@@ -198,8 +186,7 @@ TEST(FirstScreen, AShortWindowScrollsAndLosesNoLine) {
   options.rows = 10;
   PtyScreen pty(options);
   ASSERT_TRUE(pty.Start()) << pty.Error();
-  ASSERT_TRUE(Answer(pty, prompt::kForm, "3"));
-  ASSERT_TRUE(Answer(pty, prompt::kDisplay, "2"));
+  ASSERT_TRUE(AnswerQuestions(pty, {"3", "2"}));
   ASSERT_TRUE(pty.WaitForPrompt(prompt::kDigits)) << pty.Dump();
   std::vector<std::string> rows = kTitleWithHelp;
   for (const std::string& row : std::vector<std::string>{"Complex number form:", std::string(prompt::kForm) + "3",
@@ -237,11 +224,7 @@ TEST(FirstScreen, NoColorAndADumbTerminalGetTheSameTextWithoutColourOrSequences)
     EXPECT_EQ(pty.ForegroundMap(1), c.yellow ? std::string(51, 'b') + std::string(29, '.') : std::string(80, '.'));
     EXPECT_EQ(pty.Output().find('\x1b') != std::string::npos, c.sequences);
     ASSERT_TRUE(pty.SendLine("1"));
-    ASSERT_TRUE(Answer(pty, prompt::kDisplay, "0"));
-    ASSERT_TRUE(Answer(pty, prompt::kDigits, "3"));
-    ASSERT_TRUE(Answer(pty, prompt::kRoot, "2"));
-    ASSERT_TRUE(Answer(pty, prompt::kReal, "4"));
-    ASSERT_TRUE(Answer(pty, prompt::kImaginary, "0"));
+    ASSERT_TRUE(AnswerQuestions(pty, {.display = "0", .digits = "3", .root = "2", .first = "4", .second = "0"}));
     ASSERT_TRUE(pty.WaitForText("Root 2: -2")) << pty.Dump();
     ASSERT_TRUE(pty.WaitForPrompt(prompt::kCommand)) << pty.Dump();
     ASSERT_TRUE(pty.Send("\x1b"));

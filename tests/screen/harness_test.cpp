@@ -4,9 +4,11 @@
 
 #include <signal.h>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "screen/pty_screen.h"
+#include "support/program_runner.h"
 
 namespace nthroots::screen {
 namespace {
@@ -115,15 +117,18 @@ TEST(Harness, FollowsAResize) {
   EXPECT_EQ(pty.Columns(), 100);
 }
 
+// The pipe tests' runner (tests/support/program_runner.h).
 TEST(Harness, PipeRunnerCapturesOutputAndStatus) {
-  Options cat;
-  cat.executable = "/bin/cat";
-  PipeResult result = RunPiped("one\ntwo\n", cat);
+  const testing::ChildRun result = testing::RunProgram({.program = "/bin/cat", .input = "one\ntwo\n"});
   ASSERT_TRUE(result.status.has_value());
   EXPECT_EQ(*result.status, ExitStatus::Code(0));
   EXPECT_EQ(result.output, "one\ntwo\n");
 
-  PipeResult stuck = RunPiped("", Shell("exec sleep 30"), 200);
+  // A hang is killed at the limit and fails the test, saying so.
+  testing::ChildRun stuck;
+  EXPECT_NONFATAL_FAILURE(
+      stuck = testing::RunProgram({.program = "/bin/sh", .arguments = {"-c", "exec sleep 30"}, .time_limit_ms = 200}),
+      "\"/bin/sh\" \"-c\" \"exec sleep 30\" still ran after 200 ms and was killed: a hang.");
   EXPECT_FALSE(stuck.status.has_value());
 }
 

@@ -20,16 +20,13 @@ const std::string kBackspace = "\x7f";
 // Settings Cartesian / standard / 3 digits; the first cycle's root prompt.
 void ToRootPrompt(PtyScreen& pty) {
   ASSERT_TRUE(pty.Start()) << pty.Error();
-  ASSERT_TRUE(Answer(pty, prompt::kForm, "1"));
-  ASSERT_TRUE(Answer(pty, prompt::kDisplay, "0"));
-  ASSERT_TRUE(Answer(pty, prompt::kDigits, "3"));
+  ASSERT_TRUE(AnswerQuestions(pty, {"1", "0", "3"}));
   ASSERT_TRUE(pty.WaitForPrompt(prompt::kRoot)) << pty.Dump();
 }
 
 // Components 1 and 0, then the header names the root index taken.
 void ExpectRootIndexTaken(PtyScreen& pty, const std::string& n) {
-  ASSERT_TRUE(Answer(pty, prompt::kReal, "1"));
-  ASSERT_TRUE(Answer(pty, prompt::kImaginary, "0"));
+  ASSERT_TRUE(AnswerQuestions(pty, {.first = "1", .second = "0"}));
   ASSERT_TRUE(pty.WaitForPrompt(prompt::kCommand)) << pty.Dump();
   EXPECT_EQ(pty.Row(4), "Calculation of " + n + "th roots of Z =  1") << pty.Dump();
 }

@@ -590,6 +590,26 @@ bool Answer(PtyScreen& pty, std::string_view prompt, std::string_view answer) {
   return pty.WaitForPrompt(prompt) && pty.SendLine(answer);
 }
 
+::testing::AssertionResult AnswerQuestions(PtyScreen& pty, const Answers& answers) {
+  const std::pair<std::string_view, const std::optional<std::string>&> questions[] = {
+      {prompt::kForm, answers.form},
+      {prompt::kDisplay, answers.display},
+      {prompt::kDigits, answers.digits},
+      {prompt::kRoot, answers.root},
+      {answers.cartesian ? prompt::kReal : prompt::kModulus, answers.first},
+      {answers.cartesian ? prompt::kImaginary : prompt::kAngle, answers.second},
+  };
+  for (const auto& [question, answer] : questions) {
+    if (!answer) continue;
+    if (!pty.WaitForPrompt(question)) {
+      return ::testing::AssertionFailure() << "no question \"" << question << "\" to answer \"" << *answer << "\"\n"
+                                           << pty.Dump();
+    }
+    if (!pty.SendLine(*answer)) return ::testing::AssertionFailure() << "the answer \"" << *answer << "\" could not be typed";
+  }
+  return ::testing::AssertionSuccess();
+}
+
 std::vector<std::string> WrapRows(const std::vector<std::string>& lines, int columns) {
   std::vector<std::string> rows;
   const auto width = static_cast<std::size_t>(columns);
@@ -599,12 +619,6 @@ std::vector<std::string> WrapRows(const std::vector<std::string>& lines, int col
     rows.push_back(TrimRight(line.substr(at)));
   }
   return rows;
-}
-
-PipeResult RunPiped(std::string_view input, const Options& options, int timeout_ms) {
-  testing::Conversation how;
-  how.timeout_ms = timeout_ms;
-  return testing::RunChild(ChildOptionsOf(options), input, how);
 }
 
 ::testing::AssertionResult TerminalGivenBack(const PtyScreen& pty) {

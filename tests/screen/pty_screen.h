@@ -251,18 +251,31 @@ std::string Trim(std::string_view text);
 /// Waits for the prompt, then types the answer and Enter.
 bool Answer(PtyScreen& pty, std::string_view prompt, std::string_view answer);
 
+/// Answers to the questions of a cycle, in the order the dialogue asks them:
+/// the three settings, the root index and the number's two components. A
+/// question without an answer here is not waited for: it was answered
+/// before, comes later, or is not asked in this cycle. (Each member has an
+/// initializer, so that g++ lets a test name only the answers it gives.)
+struct Answers {
+  std::optional<std::string> form{};     // 1 Cartesian, 2 polar, 3 exponential
+  std::optional<std::string> display{};  // 0 standard, 1 Cartesian, 2 polar, 3 exponential
+  std::optional<std::string> digits{};
+  std::optional<std::string> root{};    // the root index n
+  std::optional<std::string> first{};   // a, or r
+  std::optional<std::string> second{};  // b, or T
+  /// The components asked: a and b of the Cartesian form, or else r and T.
+  bool cartesian = true;
+};
+
+/// Waits for each question that has an answer and answers it (as Answer
+/// does); fails naming the first question that did not come, with the
+/// screen.
+::testing::AssertionResult AnswerQuestions(PtyScreen& pty, const Answers& answers);
+
 /// The rows a window `columns` wide shows for these lines: a line wraps as
 /// soon as its last column is written, so one of exactly `columns`
 /// characters is followed by an empty row.
 std::vector<std::string> WrapRows(const std::vector<std::string>& lines, int columns);
-
-/// What a run with standard input and output on pipes produced: output,
-/// errors, and the status (nullopt when it had to be killed).
-using PipeResult = testing::ChildRun;
-
-/// Runs the program with the input on a pipe (closed after the last byte)
-/// and its output captured; killed after timeout_ms.
-PipeResult RunPiped(std::string_view input, const Options& options = {}, int timeout_ms = 10000);
 
 /// The terminal is as the program found it: termios as before the start,
 /// auto-wrap on, default colours and attributes, the cursor shown.

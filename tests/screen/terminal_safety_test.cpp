@@ -139,13 +139,9 @@ TEST(TerminalSafety, EveryEndGivesTheTerminalBack) {
     SCOPED_TRACE(c.name);
     PtyScreen pty;
     ASSERT_TRUE(pty.Start()) << pty.Error();
-    ASSERT_TRUE(Answer(pty, prompt::kForm, "1"));
-    ASSERT_TRUE(Answer(pty, prompt::kDisplay, "0"));
-    ASSERT_TRUE(Answer(pty, prompt::kDigits, "3"));
+    ASSERT_TRUE(AnswerQuestions(pty, {"1", "0", "3"}));
     if (c.at_command_prompt) {
-      ASSERT_TRUE(Answer(pty, prompt::kRoot, "2"));
-      ASSERT_TRUE(Answer(pty, prompt::kReal, "4"));
-      ASSERT_TRUE(Answer(pty, prompt::kImaginary, "0"));
+      ASSERT_TRUE(AnswerQuestions(pty, {.root = "2", .first = "4", .second = "0"}));
       ASSERT_TRUE(pty.WaitForPrompt(prompt::kCommand)) << pty.Dump();
     } else {
       // Half an answer typed: the line editor is active.
@@ -186,13 +182,8 @@ TEST(TerminalSafety, ASignalInTheMiddleOfAnEndlessListingGivesTheTerminalBack) {
     SCOPED_TRACE(strsignal(signal));
     PtyScreen pty;
     ASSERT_TRUE(pty.Start()) << pty.Error();
-    ASSERT_TRUE(Answer(pty, prompt::kForm, "1"));
-    ASSERT_TRUE(Answer(pty, prompt::kDisplay, "0"));
-    ASSERT_TRUE(Answer(pty, prompt::kDigits, "3"));
     // The largest root index lists at once, without first making all roots.
-    ASSERT_TRUE(Answer(pty, prompt::kRoot, "2147483647"));
-    ASSERT_TRUE(Answer(pty, prompt::kReal, "8"));
-    ASSERT_TRUE(Answer(pty, prompt::kImaginary, "0"));
+    ASSERT_TRUE(AnswerQuestions(pty, {"1", "0", "3", "2147483647", "8", "0"}));
     ASSERT_TRUE(pty.WaitUntil([&] { return pty.Output().find("Root 2000: ") != std::string::npos; })) << pty.Dump();
     pty.Kill(signal);
     ASSERT_TRUE(pty.WaitExit()) << pty.Dump();
@@ -209,11 +200,7 @@ TEST(TerminalSafety, AResizeAtAQuestionIsFollowedByLaterOutput) {
   ASSERT_TRUE(pty.Send("1"));
   ASSERT_TRUE(pty.WaitForText(std::string(prompt::kForm) + "1")) << pty.Dump();
   ASSERT_TRUE(pty.Send("\r"));
-  ASSERT_TRUE(Answer(pty, prompt::kDisplay, "0"));
-  ASSERT_TRUE(Answer(pty, prompt::kDigits, "3"));
-  ASSERT_TRUE(Answer(pty, prompt::kRoot, "3"));
-  ASSERT_TRUE(Answer(pty, prompt::kReal, "8"));
-  ASSERT_TRUE(Answer(pty, prompt::kImaginary, "0"));
+  ASSERT_TRUE(AnswerQuestions(pty, {.display = "0", .digits = "3", .root = "3", .first = "8", .second = "0"}));
   ASSERT_TRUE(pty.WaitForPrompt(prompt::kCommand)) << pty.Dump();
   // 100 columns: the two long lines no longer wrap.
   const std::vector<std::string> rows = {text::kTitle, text::kRule, "", "Calculation of 3th roots of Z =  8", "",
@@ -228,9 +215,7 @@ TEST(TerminalSafety, AResizeAtAQuestionIsFollowedByLaterOutput) {
   // Narrower at the command prompt: the next screen wraps at 60.
   pty.Resize(25, 60);
   ASSERT_TRUE(pty.Send(" "));
-  ASSERT_TRUE(Answer(pty, prompt::kRoot, "2"));
-  ASSERT_TRUE(Answer(pty, prompt::kReal, "4"));
-  ASSERT_TRUE(Answer(pty, prompt::kImaginary, "0"));
+  ASSERT_TRUE(AnswerQuestions(pty, {.root = "2", .first = "4", .second = "0"}));
   ASSERT_TRUE(pty.WaitForPrompt(prompt::kCommand)) << pty.Dump();
   const std::vector<std::string> narrow = WrapRows(
       {text::kTitle, text::kRule, "", "Calculation of 2th roots of Z =  4", "", "Root 1:  2", "Root 2: -2", "", text::kHitLine,
@@ -249,12 +234,7 @@ TEST(TerminalSafety, AResizeAtAQuestionIsFollowedByLaterOutput) {
 TEST(TerminalSafety, AResizeDuringALongListingGarblesNoLine) {
   PtyScreen pty;
   ASSERT_TRUE(pty.Start()) << pty.Error();
-  ASSERT_TRUE(Answer(pty, prompt::kForm, "1"));
-  ASSERT_TRUE(Answer(pty, prompt::kDisplay, "0"));
-  ASSERT_TRUE(Answer(pty, prompt::kDigits, "3"));
-  ASSERT_TRUE(Answer(pty, prompt::kRoot, "20000"));
-  ASSERT_TRUE(Answer(pty, prompt::kReal, "1"));
-  ASSERT_TRUE(Answer(pty, prompt::kImaginary, "0"));
+  ASSERT_TRUE(AnswerQuestions(pty, {"1", "0", "3", "20000", "1", "0"}));
   // The listing fills the pty faster than it is read, so it is still
   // running when the window grows.
   ASSERT_TRUE(pty.WaitUntil([&] { return pty.Output().find("Root 50: ") != std::string::npos; })) << pty.Dump();
@@ -327,9 +307,7 @@ TEST(TerminalSafety, ExtremeAndRepeatedResizesNeitherCrashNorHang) {
   ASSERT_TRUE(pty.Running()) << pty.Dump();
   pty.Resize(25, 80);
   ASSERT_TRUE(pty.SendLine("3"));
-  ASSERT_TRUE(Answer(pty, prompt::kRoot, "100000"));
-  ASSERT_TRUE(Answer(pty, prompt::kReal, "1"));
-  ASSERT_TRUE(Answer(pty, prompt::kImaginary, "0"));
+  ASSERT_TRUE(AnswerQuestions(pty, {.root = "100000", .first = "1", .second = "0"}));
   // A burst of size changes while the listing runs.
   for (int i = 0; i < 200; ++i) {
     pty.Resize(20 + i % 10, 40 + i % 60);
@@ -340,9 +318,7 @@ TEST(TerminalSafety, ExtremeAndRepeatedResizesNeitherCrashNorHang) {
   EXPECT_NE(pty.Output().find("Root 100000:  1"), std::string::npos);
   // The next cycle is laid out for the last size.
   ASSERT_TRUE(pty.Send(" "));
-  ASSERT_TRUE(Answer(pty, prompt::kRoot, "2"));
-  ASSERT_TRUE(Answer(pty, prompt::kReal, "4"));
-  ASSERT_TRUE(Answer(pty, prompt::kImaginary, "0"));
+  ASSERT_TRUE(AnswerQuestions(pty, {.root = "2", .first = "4", .second = "0"}));
   ASSERT_TRUE(pty.WaitForPrompt(prompt::kCommand)) << pty.Dump();
   const std::vector<std::string> rows = WrapRows({text::kTitle, text::kRule, "", "Calculation of 2th roots of Z =  4", "",
                                                   "Root 1:  2", "Root 2: -2", "", text::kHitLine,

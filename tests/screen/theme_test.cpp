@@ -114,12 +114,7 @@ TEST(Theme, ResultScreenTitleKeepsTheReadableColour) {
   options.background_reply = {kWhiteSt};
   PtyScreen pty(options);
   ASSERT_TRUE(pty.Start()) << pty.Error();
-  ASSERT_TRUE(Answer(pty, prompt::kForm, "1"));
-  ASSERT_TRUE(Answer(pty, prompt::kDisplay, "0"));
-  ASSERT_TRUE(Answer(pty, prompt::kDigits, "3"));
-  ASSERT_TRUE(Answer(pty, prompt::kRoot, "3"));
-  ASSERT_TRUE(Answer(pty, prompt::kReal, "8"));
-  ASSERT_TRUE(Answer(pty, prompt::kImaginary, "0"));
+  ASSERT_TRUE(AnswerQuestions(pty, {"1", "0", "3", "3", "8", "0"}));
   ASSERT_TRUE(pty.WaitForPrompt(prompt::kCommand)) << pty.Dump();
   EXPECT_EQ(pty.Row(1), text::kTitle);
   for (int row = 1; row <= 2; ++row) {
@@ -158,11 +153,7 @@ TEST(Theme, LateAnswersAreDroppedNotTyped) {
     ASSERT_TRUE(pty.SendLine("1"));
     ASSERT_TRUE(pty.WaitForPrompt(prompt::kDisplay)) << pty.Dump();
     EXPECT_EQ(pty.Row(13), std::string(prompt::kForm) + "1") << pty.Dump();
-    ASSERT_TRUE(Answer(pty, prompt::kDisplay, "0"));
-    ASSERT_TRUE(Answer(pty, prompt::kDigits, "3"));
-    ASSERT_TRUE(Answer(pty, prompt::kRoot, "2"));
-    ASSERT_TRUE(Answer(pty, prompt::kReal, "4"));
-    ASSERT_TRUE(Answer(pty, prompt::kImaginary, "0"));
+    ASSERT_TRUE(AnswerQuestions(pty, {.display = "0", .digits = "3", .root = "2", .first = "4", .second = "0"}));
     ASSERT_TRUE(pty.WaitForPrompt(prompt::kCommand)) << pty.Dump();
     // At the command prompt a key would start the next calculation: a late
     // answer must not.

@@ -55,9 +55,7 @@ TEST(Wrap, RowsExactlyAsWideAsTheWindowAndWidthChangesKeepCellsAndCursor) {
     }
     PtyScreen pty(options);
     ASSERT_TRUE(pty.Start()) << pty.Error();
-    ASSERT_TRUE(Answer(pty, prompt::kForm, "1"));
-    ASSERT_TRUE(Answer(pty, prompt::kDisplay, "0"));
-    ASSERT_TRUE(Answer(pty, prompt::kDigits, "3"));
+    ASSERT_TRUE(AnswerQuestions(pty, {"1", "0", "3"}));
     for (std::size_t i = 0; i < std::size(widths); ++i) {
       const int columns = widths[i];
       SCOPED_TRACE(std::to_string(columns) + " columns");
@@ -65,9 +63,7 @@ TEST(Wrap, RowsExactlyAsWideAsTheWindowAndWidthChangesKeepCellsAndCursor) {
         pty.Resize(30, columns);
         ASSERT_TRUE(pty.Send(" "));  // a new calculation with the same settings
       }
-      ASSERT_TRUE(Answer(pty, prompt::kRoot, "3"));
-      ASSERT_TRUE(Answer(pty, prompt::kReal, "8"));
-      ASSERT_TRUE(Answer(pty, prompt::kImaginary, "0"));
+      ASSERT_TRUE(AnswerQuestions(pty, {.root = "3", .first = "8", .second = "0"}));
       const std::vector<std::string> rows = CubeRootsRows(columns);
       ASSERT_TRUE(pty.WaitUntil([&] {
         for (int r = 1; r <= pty.Rows(); ++r) {

@@ -83,6 +83,10 @@ void CloseIfOpen(int& fd) {
   getrlimit(RLIMIT_CORE, &no_core);
   no_core.rlim_cur = 0;
   setrlimit(RLIMIT_CORE, &no_core);
+  if (options.file_size_limit) {
+    const rlimit file_size{static_cast<rlim_t>(*options.file_size_limit), static_cast<rlim_t>(*options.file_size_limit)};
+    setrlimit(RLIMIT_FSIZE, &file_size);
+  }
   // Away from the test's terminal: a key typed there or a signal to its
   // process group never reaches the child.
   setsid();
@@ -201,6 +205,7 @@ bool ChildProcess::Start(const ChildOptions& options) {
     if (owned[n]) CloseIfOpen(child_side[n]);
   }
   pid_ = pid;
+  command_ = options.command;
   input_ = our_side[0];
   output_ = our_side[1];
   errors_ = our_side[2];

@@ -68,6 +68,10 @@ struct ChildOptions {
   std::map<std::string, std::optional<std::string>> environment;
   /// Signals the child starts with ignored, as under nohup (SIGHUP).
   std::vector<int> ignored_signals;
+  /// The largest file the child may write, in bytes (RLIMIT_FSIZE): a
+  /// write past it raises SIGXFSZ, or fails with EFBIG where the child
+  /// ignores that signal.
+  std::optional<std::uint64_t> file_size_limit;
 };
 
 /// Milliseconds of a monotonic clock.
@@ -96,6 +100,9 @@ class ChildProcess {
   /// All the bytes to the child's input; false when they could not go.
   bool Write(std::string_view bytes);
 
+  /// The program and its arguments it was started with (empty for a body).
+  const std::vector<std::string>& Command() const { return command_; }
+
   /// Sends a signal while the child has not been reaped.
   void Signal(int signal) const;
   /// The status once the child has ended, without waiting.
@@ -114,6 +121,7 @@ class ChildProcess {
   bool Reap(bool block);
 
   pid_t pid_ = -1;
+  std::vector<std::string> command_;
   int input_ = -1;
   int output_ = -1;
   int errors_ = -1;
