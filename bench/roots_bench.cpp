@@ -12,7 +12,7 @@
 #include "complex/complex_text.h"
 #include "complex/roots.h"
 #include "console/console.h"
-#include "console/terminal_io.h"
+#include "console/platform/terminal_io.h"
 #include "console/worker_threads.h"
 #include "dialogue/root_listing.h"
 #include "text/locale_separators.h"

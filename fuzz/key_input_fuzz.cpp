@@ -12,8 +12,8 @@
 
 #include "console/keys/key_decode.h"
 #include "console/keys/key_reader.h"
+#include "console/keys/terminal_reply.h"
 #include "console/line_editor.h"
-#include "console/platform/terminal_reply.h"
 
 namespace {
 

@@ -4,22 +4,25 @@
 # relative path. Each entry lists the include prefixes a folder may use.
 #   text              <- nothing of the project
 #   complex           <- text
-#   console/keys      <- text
-#   console/screen    <- keys, the ports (what a platform gives the console)
-#   console/platform  <- keys, screen, the ports
+#   console/keys      <- the shared values, text
+#   console/platform  <- keys, the shared values, the face's worker_threads.h
+#                        (which it implements), text
+#   console/screen    <- keys, the shared values, the platform's two
+#                        interfaces (terminal_io.h, cell_console.h), text
 #   console           <- its rooms
 #   dialogue          <- complex, text, the console's face and its key codes
 #                        (never the screen or a platform)
 #   main.cpp          <- everything
 set -euo pipefail
 src=${1:?usage: layering_check.sh <src dir>}
-ports="console/terminal_io.h console/cell_console.h console/terminal_theme.h console/worker_threads.h"
+values="console/console_values.h"
+interfaces="console/platform/terminal_io.h console/platform/cell_console.h"
 declare -A allowed=(
   [text]="text/"
   [complex]="complex/ text/"
-  [console/keys]="console/keys/ text/"
-  [console/screen]="console/screen/ console/keys/ $ports text/"
-  [console/platform]="console/platform/ console/screen/ console/keys/ $ports text/"
+  [console/keys]="console/keys/ $values text/"
+  [console/platform]="console/platform/ console/keys/ $values console/worker_threads.h text/"
+  [console/screen]="console/screen/ console/keys/ $values $interfaces text/"
   [console]="console/ text/"
   [dialogue]="dialogue/ complex/ text/ console/keys/ console/*.h"
 )

@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdlib>
 
-#include "console/cell_console.h"
 #include "console/keys/key_codes.h"
+#include "console/platform/cell_console.h"
 #include "text/locale_charset.h"
 #include "text/number_format.h"
 

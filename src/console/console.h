@@ -8,8 +8,8 @@
 #include "console/keys/key_decode.h"
 #include "console/keys/key_reader.h"
 #include "console/line_editor.h"
+#include "console/platform/terminal_io.h"
 #include "console/screen/screen_writer.h"
-#include "console/terminal_io.h"
 
 namespace nthroots {
 

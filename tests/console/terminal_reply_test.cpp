@@ -1,4 +1,4 @@
-#include "console/platform/terminal_reply.h"
+#include "console/keys/terminal_reply.h"
 
 #include <gtest/gtest.h>
 

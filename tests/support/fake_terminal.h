@@ -7,7 +7,7 @@
 #include <deque>
 #include <string>
 
-#include "console/terminal_io.h"
+#include "console/platform/terminal_io.h"
 
 namespace nthroots::testing {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "console/keys/key_codes.h"
-#include "console/keys/osc_reply.h"
+#include "console/keys/terminal_reply.h"
 
 namespace nthroots {
 

@@ -8,9 +8,9 @@
 #include <deque>
 #include <optional>
 
+#include "console/console_values.h"
 #include "console/keys/key_event.h"
 #include "console/keys/key_sequences.h"
-#include "console/keys/input_kind.h"
 
 namespace nthroots {
 

@@ -5,7 +5,7 @@
 
 #include "console/keys/key_codes.h"
 #include "console/keys/key_protocol.h"
-#include "console/keys/osc_reply.h"
+#include "console/keys/terminal_reply.h"
 #include "console/keys/us_keyboard.h"
 
 // The bytes that make one key, as the parser below takes them from the start

@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/keys/terminal_reply.h"
 #include "console/platform/posix_signal_safe_io.h"
 #include "console/platform/posix_signals.h"
 #include "console/platform/posix_terminal_state.h"
-#include "console/platform/terminal_reply.h"
 
 namespace nthroots {
 

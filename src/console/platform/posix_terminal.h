@@ -24,7 +24,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/terminal_io.h"
+#include "console/platform/terminal_io.h"
 
 namespace nthroots {
 

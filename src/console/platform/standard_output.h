@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "console/terminal_io.h"
+#include "console/platform/terminal_io.h"
 
 namespace nthroots {
 

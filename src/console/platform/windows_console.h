@@ -1,7 +1,7 @@
 #pragma once
 // The Windows console: the only code that calls the console API for the
 // dialogue. When standard input and output are both a console, the console is
-// used as cells and key events (console/cell_console.h): input without line
+// used as cells and key events (console/platform/cell_console.h): input without line
 // editing, echo or processed input (Ctrl+C is the key with code 3), output
 // written at the cursor with wrapping and processed output off. Otherwise
 // (a pipe, a file, NUL) bytes in and out as on POSIX, with CR LF line ends.
@@ -16,9 +16,9 @@
 #include <string>
 #include <string_view>
 
-#include "console/cell_console.h"
 #include "console/keys/key_event.h"
-#include "console/terminal_io.h"
+#include "console/platform/cell_console.h"
+#include "console/platform/terminal_io.h"
 
 namespace nthroots {
 

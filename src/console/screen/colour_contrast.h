@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "console/terminal_theme.h"
+#include "console/console_values.h"
 
 namespace nthroots {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "console/terminal_io.h"
+#include "console/platform/terminal_io.h"
 
 namespace nthroots {
 

@@ -19,7 +19,7 @@
 // there is no width or height, a line end is "\n", and the current row is
 // held as cells so that echoed edits come out as the screen would show them.
 //
-// On a console of cells (console/cell_console.h) the model is drawn into the
+// On a console of cells (console/platform/cell_console.h) the model is drawn into the
 // console's own cells: runs of glyphs in one row and one attribute, the
 // window scrolled and cleared by the console, the cursor placed before waits.
 
@@ -28,10 +28,10 @@
 #include <string>
 #include <string_view>
 
-#include "console/cell_console.h"
 #include "console/keys/key_codes.h"
+#include "console/platform/cell_console.h"
+#include "console/platform/terminal_io.h"
 #include "console/screen/screen_cells.h"
-#include "console/terminal_io.h"
 
 namespace nthroots {
 

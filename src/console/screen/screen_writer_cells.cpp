@@ -1,5 +1,5 @@
 // The screen writer's path for a console of cells: the window model drawn
-// into the console's own cells (see console/cell_console.h).
+// into the console's own cells (see console/platform/cell_console.h).
 
 #include "console/screen/screen_writer.h"
 #include "text/charset.h"

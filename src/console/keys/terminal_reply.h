@@ -1,17 +1,48 @@
 #pragma once
-// The terminal's answers to colour queries: OSC 11 (the background) and
-// OSC 4 (a palette entry), framed as console/keys/osc_reply.h reads them;
-// the colour in one is rgb:R/G/B with 1 to 4 hex digits per channel. Pure.
+// The terminal's answers to the start-up queries, as they arrive among the
+// keys. A colour answer, to OSC 11 (the background) or OSC 4 (a palette
+// entry), is ESC ] number ; text, ended by BEL or ST (ESC \); the colour in
+// it is rgb:R/G/B with 1 to 4 hex digits per channel. No key sends ESC ] 11 ;
+// or ESC ] 4 ; so once those bytes are seen the rest belongs to an answer,
+// however late or split it arrives, and the key decoder drops it whole. The
+// keyboard protocol and device attributes replies are CSI ? ... u and
+// CSI ? ... c. Pure.
 
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "console/keys/osc_reply.h"
-#include "console/terminal_theme.h"
+#include "console/console_values.h"
 
 namespace nthroots {
+
+/// The answers taken: the background (OSC 11) and a palette entry (OSC 4).
+inline constexpr int kOscBackground = 11;
+inline constexpr int kOscPalette = 4;
+
+/// The longest answer taken; a longer one is dropped as broken.
+inline constexpr std::size_t kMaxColourReply = 64;
+
+struct OscReply {
+  enum class Match {
+    kNone,      // not an answer, or a broken one
+    kPartial,   // may become an answer with more bytes
+    kComplete,  // an answer of `length` bytes
+  };
+  Match match = Match::kNone;
+  /// kComplete: the answer's bytes; kNone after `started`: the bytes of the
+  /// broken answer, up to the byte that broke it.
+  std::size_t length = 0;
+  /// ESC ] 11 ; or ESC ] 4 ; has been seen: these bytes are an answer, not keys.
+  bool started = false;
+  int command = -1;       // the number after ESC ]
+  std::string_view text;  // kComplete: between the ';' and the terminator
+};
+
+/// How far the bytes, which start with ESC ], are an answer.
+OscReply MatchOscReply(std::string_view bytes);
+
 
 /// Sent at start-up, ahead of the device attributes query that bounds the
 /// wait for all answers: the background colour, and palette entry 255 (an

@@ -5,21 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console/keys/input_kind.h"
-#include "console/terminal_theme.h"
+#include "console/console_values.h"
 
 namespace nthroots {
 
 class CellConsole;
-
-struct WindowSize {
-  int columns = 80;
-  int rows = 24;
-};
-
-/// How output reaches the user: a terminal that understands escape
-/// sequences, or plain text (a pipe, a file, TERM=dumb).
-enum class OutputKind { kTerminal, kPlain };
 
 class TerminalIo {
  public:
@@ -63,7 +53,7 @@ class TerminalIo {
   /// The terminal's background, as far as it told, and the colours it takes.
   virtual TerminalTheme Theme() const { return {}; }
 
-  /// The console as cells and key events (console/cell_console.h), when it
+  /// The console as cells and key events (console/platform/cell_console.h), when it
   /// is one; nullptr for a byte stream or a terminal of escape sequences.
   virtual CellConsole* Cells() { return nullptr; }
 };

@@ -1,11 +1,25 @@
 #pragma once
-// What a platform tells the console of the terminal's colours: its
-// background, as far as it answered, and the foregrounds it can show.
+// The few values that the console's rooms share: the window's size, how
+// input arrives and output leaves, and what the terminal tells of its
+// colours. Nothing but values, so every room may include it.
 
 #include <cstdint>
 #include <optional>
 
 namespace nthroots {
+
+struct WindowSize {
+  int columns = 80;
+  int rows = 24;
+};
+
+/// How input arrives: a terminal's key sequences, or a stream in which every
+/// byte is a key (a pipe or a file).
+enum class InputKind { kTerminal, kStream };
+
+/// How output reaches the user: a terminal that understands escape
+/// sequences, or plain text (a pipe, a file, TERM=dumb).
+enum class OutputKind { kTerminal, kPlain };
 
 struct Rgb {
   std::uint8_t r = 0;
