@@ -55,7 +55,7 @@ void KeepOneCore() {
   if (cpu < 0) return;
   cpu_set_t one;
   CPU_ZERO(&one);
-  CPU_SET(cpu, &one);
+  CPU_SET(static_cast<std::size_t>(cpu), &one);
   sched_setaffinity(0, sizeof one, &one);
 }
 
@@ -214,8 +214,8 @@ int main(int argc, char** argv) {
       const double printf_seconds = rows[0].run.seconds;
       for (const Row& row : rows) {
         std::printf("%-9s %-9s %-22s %8d %9.3f %9.1f %9.2f %10.1f\n", form.c_str(), SinkName(sink), row.name.c_str(),
-                    row.threads, row.run.seconds, row.run.seconds * 1e9 / roots, row.run.seconds / printf_seconds,
-                    row.run.peak_kib / 1024.0);
+                    row.threads, row.run.seconds, row.run.seconds * 1e9 / static_cast<double>(roots),
+                    row.run.seconds / printf_seconds, static_cast<double>(row.run.peak_kib) / 1024.0);
       }
       if (sink == Sink::kPipe) {
         const double writer = rows.back().run.seconds;

@@ -142,10 +142,10 @@ TEST(TerminalRawMode, FlagsWhileRunningAndExactSettingsAfterwards) {
   ASSERT_TRUE(AnswerStartUp(peer));
   ASSERT_TRUE(peer.WaitFor("READY"));
   const termios raw = pty.Now();
-  for (tcflag_t flag : {IXON, IXOFF, ICRNL, INLCR, IGNCR, ISTRIP, INPCK, BRKINT, PARMRK}) {
-    EXPECT_EQ(raw.c_iflag & flag, 0u) << "input flag " << flag;
-  }
-  for (tcflag_t flag : {ICANON, ECHO, ECHONL, IEXTEN}) EXPECT_EQ(raw.c_lflag & flag, 0u) << "local flag " << flag;
+  const tcflag_t input_flags[] = {IXON, IXOFF, ICRNL, INLCR, IGNCR, ISTRIP, INPCK, BRKINT, PARMRK};
+  for (tcflag_t flag : input_flags) EXPECT_EQ(raw.c_iflag & flag, 0u) << "input flag " << flag;
+  const tcflag_t local_flags[] = {ICANON, ECHO, ECHONL, IEXTEN};
+  for (tcflag_t flag : local_flags) EXPECT_EQ(raw.c_lflag & flag, 0u) << "local flag " << flag;
   EXPECT_NE(raw.c_lflag & ISIG, 0u);
   EXPECT_EQ(raw.c_oflag & OPOST, 0u);
   EXPECT_EQ(raw.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));

@@ -508,7 +508,7 @@ class ValueSource {
   // A 4 followed by nines inside the 17 digits: the half-up rule's pattern.
   double FourThenNines() {
     const int prefix = static_cast<int>(rng_() % 12) + 1;
-    const int nines = static_cast<int>(rng_() % (17 - prefix)) + 1;
+    const int nines = static_cast<int>(rng_() % static_cast<std::uint64_t>(17 - prefix)) + 1;
     std::string s = RandomDigits(prefix) + "4" + std::string(static_cast<std::size_t>(nines), '9');
     s += RandomDigits(3);
     const int exp = static_cast<int>(rng_() % 24) - 8;
@@ -520,7 +520,7 @@ class ValueSource {
   // (-7.349999999999997 is one).
   double CarryThenFourNines() {
     const int prefix = static_cast<int>(rng_() % 10) + 1;
-    const int nines = static_cast<int>(rng_() % (14 - prefix)) + 2;
+    const int nines = static_cast<int>(rng_() % static_cast<std::uint64_t>(14 - prefix)) + 2;
     std::string s = RandomDigits(prefix) + "4" + std::string(static_cast<std::size_t>(nines), '9');
     s += static_cast<char>('0' + rng_() % 9);  // takes the carry
     while (s.size() < 17) s += '9';

@@ -380,7 +380,7 @@ class TextSource {
 
   std::string RandomDecimal() {
     std::string s;
-    const unsigned sign = rng_() % 3;
+    const auto sign = static_cast<unsigned>(rng_() % 3);
     if (sign == 1) s += '-';
     if (sign == 2) s += '+';
     s += Digits(static_cast<int>(rng_() % 26));

@@ -235,7 +235,7 @@ bool LinuxFunctionKey(std::uint8_t final_byte, KeyEvent& e) {
 // The application keypad: SS3 p..y for the digits, and the operator keys.
 bool KeypadKey(std::uint8_t final_byte, KeyEvent& e) {
   if (final_byte >= 'p' && final_byte <= 'y') {
-    const int digit = final_byte - 'p';
+    const auto digit = static_cast<std::size_t>(final_byte - 'p');
     e = MakeKey(scan::kKeypadDigits[digit], static_cast<std::uint8_t>('0' + digit));
     return true;
   }
