@@ -17,6 +17,7 @@
 #include "dialogue/command_line.h"
 #include "dialogue/one_shot.h"
 #include "dialogue/roots_picture.h"
+#include "dialogue/settings.h"
 #include "text/locale_separators.h"
 
 namespace {
@@ -48,10 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const CommandLine command = ParseCommandLine(args);
   if (!IsForm(command.InputForm) || command.InputForm == FormNames[0] || !IsForm(command.RootsForm)) std::abort();
-  if (command.Digits < 0 || command.Digits > 7) std::abort();
+  if (command.Digits < kMinDigits || command.Digits > kMaxDigits) std::abort();
   if ((command.Action == CommandAction::kUsageError) == command.Error.empty()) std::abort();
   if (command.Action != CommandAction::kListing) return 0;
-  if (command.RootIndex < 2) std::abort();
+  if (command.RootIndex < kMinRootIndex) std::abort();
 
   testing::FakeTerminal terminal(OutputKind::kPlain, InputKind::kStream);
   terminal.output_limit = kOutputCap;

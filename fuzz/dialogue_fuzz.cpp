@@ -12,6 +12,7 @@
 #include <string>
 
 #include "../tests/support/dialogue_session.h"
+#include "dialogue/settings.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckPlain(run.output);
   }
   // The settings only ever take allowed values.
-  if (state.Digits < 0 || state.Digits > 7) std::abort();
+  if (state.Digits < kMinDigits || state.Digits > kMaxDigits) std::abort();
   if (state.InputForm != FormNames[1] && state.InputForm != FormNames[2] && state.InputForm != FormNames[3]) {
     std::abort();
   }

@@ -10,21 +10,19 @@
 #include "dialogue/display_complex.h"
 #include "dialogue/input_checks.h"
 #include "dialogue/root_listing.h"
+#include "dialogue/settings.h"
 #include "text/number_format.h"
 #include "text/number_parse.h"
 
 namespace nthroots {
 namespace {
 
-/// The root index: asked until the answer is digits only and its value is at
-/// least 2. A value beyond the 32-bit range fails to convert and is asked again.
+/// The root index: asked until the answer names one. A value beyond the
+/// 32-bit range fails to convert and is asked again.
 std::int32_t AskRootIndex(Console& console) {
   for (;;) {
     console.Write("Root (2 = square root, 3 = cubic root ...) ? ");
-    const std::string answer = console.ReadLine();
-    if (!IsInteger(answer)) continue;
-    const auto value = ParseInteger(answer);
-    if (value.ok() && value.value() >= 2) return value.value();
+    if (const auto root_index = RootIndexOfAnswer(console.ReadLine())) return *root_index;
   }
 }
 
@@ -48,16 +46,25 @@ void AskComponents(Console& console, const std::string& form, TComplex& z) {
   }
 }
 
+// The header line up to the number: "Calculation of 3th roots of Z = ".
+std::string HeaderLead(std::int32_t root_index) {
+  std::string lead = "Calculation of ";
+  lead += FormatInteger(root_index);
+  lead += "th roots of Z = ";
+  return lead;
+}
+
+// The header shows the number in its entry form, a Cartesian one in the
+// simplified notation.
+TComplex HeaderNumber(TComplex z) {
+  if (z.Form == FormNames[1]) z.Form = FormNames[0];
+  return z;
+}
+
 }  // namespace
 
 std::string CalculationHeader(std::int32_t root_index, const TComplex& z, std::int32_t digits) {
-  TComplex shown = z;
-  if (shown.Form == FormNames[1]) shown.Form = FormNames[0];
-  std::string header = "Calculation of ";
-  header += FormatInteger(root_index);
-  header += "th roots of Z = ";
-  header += ComplexText(shown, digits);
-  return header;
+  return HeaderLead(root_index) + ComplexText(HeaderNumber(z), digits);
 }
 
 void ToComputationForm(TComplex& z) {
@@ -70,12 +77,7 @@ void ToComputationForm(TComplex& z) {
 
 TComplexRoots ListCalculation(Console& console, std::int32_t root_index, TComplex& z, const std::string& roots_form,
                               std::int32_t digits) {
-  if (z.Form == FormNames[1]) z.Form = FormNames[0];
-
-  console.Write("Calculation of ");
-  console.Write(root_index);
-  console.Write("th roots of ");
-  DisplayComplex(console, "Z = ", z, digits, true);
+  DisplayComplex(console, HeaderLead(root_index), HeaderNumber(z), digits, true);
   console.WriteLine();
 
   ToComputationForm(z);

@@ -4,6 +4,8 @@
 #include <optional>
 
 #include "dialogue/input_checks.h"
+#include "dialogue/settings.h"
+#include "text/number_format.h"
 #include "text/number_parse.h"
 
 namespace nthroots {
@@ -37,8 +39,11 @@ constexpr std::array<FormChoice, 3> kEntryChoices = {{{"cartesian", 1}, {"polar"
 constexpr std::array<FormChoice, 4> kRootsChoices = {
     {{"standard", 0}, {"cartesian", 1}, {"polar", 2}, {"exponential", 3}}};
 
-constexpr std::int32_t kMinRootIndex = 2;
-constexpr char kMaxDigit = '7';
+// "0 to 7", "2 to 2147483647": a setting's range as the messages and the help
+// text name it.
+std::string RangeText(std::int32_t least, std::int32_t most) {
+  return FormatInteger(least) + " to " + FormatInteger(most);
+}
 
 std::string Quoted(std::string_view text) {
   std::string out = "'";
@@ -181,11 +186,12 @@ class Parser {
         listing_option_ = full;
         break;
       case OptionId::kDigits:
-        // As the dialogue's question takes it: one digit, 0 to 7.
-        if (value.size() == 1 && value[0] >= '0' && value[0] <= kMaxDigit) {
-          result_.Digits = value[0] - '0';
+        // As the dialogue's question takes it.
+        if (const auto digits = DigitsOfAnswer(value)) {
+          result_.Digits = *digits;
         } else {
-          Fail("invalid argument " + Quoted(value) + " for " + Quoted(full) + ": it is one digit from 0 to 7");
+          Fail("invalid argument " + Quoted(value) + " for " + Quoted(full) + ": it is one digit from " +
+               RangeText(kMinDigits, kMaxDigits));
         }
         listing_option_ = full;
         break;
@@ -220,16 +226,17 @@ class Parser {
     if (operands_.size() > 3) return Fail("extra operand " + Quoted(operands_[3]) + ": a listing takes N, A and B only");
 
     const std::string& n = operands_[0];
-    const auto index = IsInteger(n) ? ParseInteger(n) : ParseResult<std::int32_t>::Failure("not digits");
-    if (!index.ok() || index.value() < kMinRootIndex) {
-      return Fail("invalid root index " + Quoted(n) + ": N is a whole number from 2 to 2147483647");
+    const auto index = RootIndexOfAnswer(n);
+    if (!index) {
+      return Fail("invalid root index " + Quoted(n) + ": N is a whole number from " +
+                  RangeText(kMinRootIndex, kMaxRootIndex));
     }
     const bool cartesian = result_.InputForm == FormNames[1];
     const double a = Component(operands_[1], cartesian ? "real part (a)" : "modulus (r)");
     const double b = Component(operands_[2], cartesian ? "imaginary part (b)" : "angle (T)");
     if (done_) return;
     result_.Action = CommandAction::kListing;
-    result_.RootIndex = index.value();
+    result_.RootIndex = *index;
     result_.Z.Form = result_.InputForm;
     result_.Z.A = a;
     result_.Z.B = b;
@@ -280,7 +287,9 @@ std::string HelpText() {
       "                         and angle in radians)\n"
       "  -r, --roots=FORM     how the roots are shown: standard (the default),\n"
       "                         cartesian, polar or exponential\n"
-      "  -d, --digits=D       decimal digits shown, 0 to 7 (default 3)\n"
+      "  -d, --digits=D       decimal digits shown, ";
+  text += RangeText(kMinDigits, kMaxDigits) + " (default " + FormatInteger(kDefaultDigits) + ")\n";
+  text +=
       "      --csv            instead of the text, one CSV line per root: k, real\n"
       "                         part, imaginary part, modulus and angle, each as\n"
       "                         the shortest text that reads back to the same value\n"
@@ -288,7 +297,9 @@ std::string HelpText() {
       "  -h, --help           show this help and end\n"
       "  -V, --version        show the version and end\n"
       "\n"
-      "N is a whole number from 2 to 2147483647. A and B are typed as in the\n"
+      "N is a whole number from ";
+  text += RangeText(kMinRootIndex, kMaxRootIndex) + ". A and B are typed as in the\n";
+  text +=
       "dialogue: digits with an optional sign and at most one decimal separator,\n"
       "the locale's ('";
   text.push_back(separator);

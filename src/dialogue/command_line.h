@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "complex/complex.h"
+#include "dialogue/settings.h"
 
 namespace nthroots {
 
@@ -25,7 +26,7 @@ struct CommandLine {
   CommandAction Action = CommandAction::kDialogue;
   std::string InputForm = FormNames[1];  // -e, --entry
   std::string RootsForm = FormNames[0];  // -r, --roots
-  std::int32_t Digits = 3;               // -d, --digits
+  std::int32_t Digits = kDefaultDigits;  // -d, --digits
   bool Csv = false;                      // --csv
   std::string SvgFile;                   // --svg=FILE; empty: no picture
   std::int32_t RootIndex = 0;            // N

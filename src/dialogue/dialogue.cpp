@@ -34,9 +34,8 @@ void AskForms(Console& console, DialogueState& state) {
 
 void AskDigits(Console& console, DialogueState& state) {
   console.Write("Complex roots number of decimal digits     ? ");
-  const std::string answer = console.ReadLine();
   // Anything but one allowed digit keeps the setting; the question is not repeated.
-  if (answer.size() == 1 && answer[0] >= '0' && answer[0] <= '7') state.Digits = answer[0] - '0';
+  if (const auto digits = DigitsOfAnswer(console.ReadLine())) state.Digits = *digits;
   console.WriteLine();
 }
 

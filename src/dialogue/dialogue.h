@@ -8,6 +8,7 @@
 
 #include "complex/complex.h"
 #include "complex/roots.h"
+#include "dialogue/settings.h"
 
 namespace nthroots {
 
@@ -24,7 +25,7 @@ struct DialogueState {
   bool AskDigits = true;
   std::string InputForm = FormNames[1];
   std::string RootsForm;
-  std::int32_t Digits = 3;
+  std::int32_t Digits = kDefaultDigits;
   std::uint8_t Key = ' ';
   TComplex Z;
   TComplexRoots Roots;
