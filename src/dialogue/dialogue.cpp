@@ -1,5 +1,6 @@
 #include "dialogue/dialogue.h"
 
+#include <cstddef>
 #include <string>
 
 #include "console/console.h"
@@ -12,15 +13,15 @@ namespace {
 constexpr std::uint8_t kYellow = 14;
 constexpr std::uint8_t kLightGrey = 7;
 
-/// Asks a form question until the answer is one digit from first to last;
-/// an empty answer counts as the first.
-int AskDigit(Console& console, std::string_view heading, std::string_view question, char first, char last) {
+/// Asks a form question until the answer is one digit from first to last
+/// (an empty answer counts as the first): the chosen form's place in FormNames.
+std::size_t AskDigit(Console& console, std::string_view heading, std::string_view question, char first, char last) {
   for (;;) {
     console.WriteLine(heading);
     console.Write(question);
     std::string answer = console.ReadLine();
     if (answer.empty()) answer.assign(1, first);
-    if (answer.size() == 1 && answer[0] >= first && answer[0] <= last) return answer[0] - '0';
+    if (answer.size() == 1 && answer[0] >= first && answer[0] <= last) return static_cast<std::size_t>(answer[0] - '0');
   }
 }
 

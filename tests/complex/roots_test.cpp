@@ -112,7 +112,7 @@ TEST(ComputeRoots, ZeroModulusGivesZeroRootsAndStillSteppedAngles) {
   const std::vector<TComplex> eager = EagerRoots(0, 1.5707963267948966, 4, FormNames[3], {1, 2, 3, 4});
   for (std::int32_t i = 0; i < 4; ++i) {
     EXPECT_EQ(polar[i].A, 0);
-    ExpectSameBits(polar[i], eager[i], i + 1);
+    ExpectSameBits(polar[i], eager[static_cast<std::size_t>(i)], i + 1);
   }
   EXPECT_EQ(polar[0].B, 1.5707963267948966 / 4);
 }
@@ -164,7 +164,7 @@ TEST(ComputeRoots, LazyElementsEqualTheEagerLoop) {
       const TComplexRoots roots = ComputeRoots(Exponential(c.r, c.t), c.n, form);
       ASSERT_EQ(roots.size(), c.n);
       const std::vector<TComplex> eager = EagerRoots(c.r, c.t, c.n, form, ks);
-      for (std::int32_t i = 0; i < c.n; ++i) ExpectSameBits(roots[i], eager[i], i + 1);
+      for (std::int32_t i = 0; i < c.n; ++i) ExpectSameBits(roots[i], eager[static_cast<std::size_t>(i)], i + 1);
     }
   }
 }

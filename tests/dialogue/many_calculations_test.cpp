@@ -282,7 +282,8 @@ TEST_P(ManyCalculationsTest, EveryRootLineIsARootOfTheTypedNumber) {
       fail(ci, "header \"" + header + "\" for \"" + c.first + "\", \"" + c.second + "\"");
     }
 
-    ASSERT_LT(at + c.n + 4, lines.size());
+    const auto count = static_cast<std::size_t>(c.n);  // the roots' lines
+    ASSERT_LT(at + count + 4, lines.size());
     if (!lines[at + 1].empty()) fail(ci, "no empty line after the header");
 
     // The number and the angle its roots start from.
@@ -305,7 +306,7 @@ TEST_P(ManyCalculationsTest, EveryRootLineIsARootOfTheTypedNumber) {
 
     std::vector<ShownRoot> roots;
     for (int k = 1; k <= c.n; ++k) {
-      const std::string& line = lines[at + 1 + k];
+      const std::string& line = lines[at + 1 + static_cast<std::size_t>(k)];
       const std::string label = RootLabel(k, c.n);
       ShownRoot root;
       if (line.rfind(label, 0) != 0) {
@@ -354,7 +355,7 @@ TEST_P(ManyCalculationsTest, EveryRootLineIsARootOfTheTypedNumber) {
       }
     }
     for (int k = 2; k <= c.n; ++k) {
-      const ShownRoot& root = roots[k - 1];
+      const ShownRoot& root = roots[static_cast<std::size_t>(k - 1)];
       const long double turn = 2 * kPi * (k - 1) / c.n;
       if (rectangular) {
         const Complex expected = one.w * std::polar(1.0L, turn);
@@ -372,14 +373,14 @@ TEST_P(ManyCalculationsTest, EveryRootLineIsARootOfTheTypedNumber) {
     }
 
     // Then the command prompt.
-    if (!lines[at + c.n + 2].empty()) fail(ci, "no empty line after the roots");
-    if (lines[at + c.n + 3] != testing::text::kHitLine) {
-      fail(ci, "prompt line \"" + lines[at + c.n + 3] + "\"");
+    if (!lines[at + count + 2].empty()) fail(ci, "no empty line after the roots");
+    if (lines[at + count + 3] != testing::text::kHitLine) {
+      fail(ci, "prompt line \"" + lines[at + count + 3] + "\"");
     }
-    if (lines[at + c.n + 4] != testing::prompt::kCommand) {
-      fail(ci, "prompt line \"" + lines[at + c.n + 4] + "\"");
+    if (lines[at + count + 4] != testing::prompt::kCommand) {
+      fail(ci, "prompt line \"" + lines[at + count + 4] + "\"");
     }
-    at += c.n + 4;
+    at += count + 4;
   }
   // Exactly one header per calculation.
   std::size_t headers = 0;
@@ -388,8 +389,8 @@ TEST_P(ManyCalculationsTest, EveryRootLineIsARootOfTheTypedNumber) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Separators, ManyCalculationsTest, ::testing::Values('.', ','),
-                         [](const ::testing::TestParamInfo<char>& info) {
-                           return info.param == '.' ? std::string("Point") : std::string("Comma");
+                         [](const ::testing::TestParamInfo<char>& separator) {
+                           return separator.param == '.' ? std::string("Point") : std::string("Comma");
                          });
 
 }  // namespace
