@@ -4,14 +4,14 @@
 
 namespace nthroots {
 
-void CellConsoleOutput::DrawText(ScreenCursor at, std::string_view text, std::uint8_t attribute, RowEnd end) {
+void CellConsoleOutput::DrawText(const ScreenCursor& at, std::string_view text, std::uint8_t attribute, RowEnd end) {
   StartRun(at, attribute);
   // Printable ASCII is its own glyph.
   for (const char byte : text) run_.push_back(static_cast<char16_t>(static_cast<unsigned char>(byte)));
   EndRow(end, attribute);
 }
 
-void CellConsoleOutput::DrawGlyph(ScreenCursor at, std::uint8_t byte, std::uint8_t attribute, RowEnd end) {
+void CellConsoleOutput::DrawGlyph(const ScreenCursor& at, std::uint8_t byte, std::uint8_t attribute, RowEnd end) {
   StartRun(at, attribute);
   // Every glyph of the character set lies in the Basic Multilingual Plane.
   run_.push_back(static_cast<char16_t>(GlyphOf(byte)));
@@ -19,7 +19,7 @@ void CellConsoleOutput::DrawGlyph(ScreenCursor at, std::uint8_t byte, std::uint8
 }
 
 // Glyphs that go on where the run ends, in its attribute, join it.
-void CellConsoleOutput::StartRun(ScreenCursor at, std::uint8_t attribute) {
+void CellConsoleOutput::StartRun(const ScreenCursor& at, std::uint8_t attribute) {
   if (!run_.empty() && (run_attribute_ != attribute || run_start_.row != at.row ||
                         run_start_.column + static_cast<int>(run_.size()) != at.column)) {
     EndRun();
@@ -34,7 +34,7 @@ void CellConsoleOutput::EndRow(RowEnd end, std::uint8_t attribute) {
   if (end != RowEnd::kOpen) LineDown(end, attribute);
 }
 
-void CellConsoleOutput::LineFeed(ScreenCursor, RowEnd end, std::uint8_t attribute) { LineDown(end, attribute); }
+void CellConsoleOutput::LineFeed(const ScreenCursor&, RowEnd end, std::uint8_t attribute) { LineDown(end, attribute); }
 
 void CellConsoleOutput::LineDown(RowEnd end, std::uint8_t attribute) {
   EndRun();
@@ -47,12 +47,12 @@ bool CellConsoleOutput::Clear(std::uint8_t attribute) {
   return false;
 }
 
-bool CellConsoleOutput::Resize(ScreenCursor, RowEnd, std::uint8_t) {
+bool CellConsoleOutput::Resize(const ScreenCursor&, RowEnd, std::uint8_t) {
   EndRun();
   return false;
 }
 
-void CellConsoleOutput::Flush(ScreenCursor cursor) {
+void CellConsoleOutput::Flush(const ScreenCursor& cursor) {
   EndRun();
   Check(console_.SetCursor(cursor.column, cursor.row));
 }

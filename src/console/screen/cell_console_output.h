@@ -18,21 +18,21 @@ class CellConsoleOutput final : public ScreenOutput {
 
   bool HasWindow() const override { return true; }
   std::uint8_t StartAttribute(std::uint8_t) const override { return console_.StartAttribute(); }
-  void DrawText(ScreenCursor at, std::string_view text, std::uint8_t attribute, RowEnd end) override;
-  void DrawGlyph(ScreenCursor at, std::uint8_t byte, std::uint8_t attribute, RowEnd end) override;
+  void DrawText(const ScreenCursor& at, std::string_view text, std::uint8_t attribute, RowEnd end) override;
+  void DrawGlyph(const ScreenCursor& at, std::uint8_t byte, std::uint8_t attribute, RowEnd end) override;
   // The cells are drawn where they are: the cursor's own moves show on Flush.
-  void CarriageReturn(ScreenCursor) override {}
-  void Backspace(ScreenCursor) override {}
-  void Unmoved(ScreenCursor) override {}
-  void LineFeed(ScreenCursor from, RowEnd end, std::uint8_t attribute) override;
+  void CarriageReturn(const ScreenCursor&) override {}
+  void Backspace(const ScreenCursor&) override {}
+  void Unmoved(const ScreenCursor&) override {}
+  void LineFeed(const ScreenCursor& from, RowEnd end, std::uint8_t attribute) override;
   bool Clear(std::uint8_t attribute) override;
   // The console keeps its own cells and cursor: only the model follows.
-  bool Resize(ScreenCursor, RowEnd, std::uint8_t) override;
-  void Repaint(const ScreenCells&, ScreenCursor) override {}
-  void Flush(ScreenCursor cursor) override;
+  bool Resize(const ScreenCursor&, RowEnd, std::uint8_t) override;
+  void Repaint(const ScreenCells&, const ScreenCursor&) override {}
+  void Flush(const ScreenCursor& cursor) override;
 
  private:
-  void StartRun(ScreenCursor at, std::uint8_t attribute);
+  void StartRun(const ScreenCursor& at, std::uint8_t attribute);
   void EndRow(RowEnd end, std::uint8_t attribute);
   void LineDown(RowEnd end, std::uint8_t attribute);
   void EndRun();

@@ -62,7 +62,7 @@ bool PlainTextLines(std::string_view text, std::int64_t* line_feeds) {
 
 PlainTextOutput::PlainTextOutput(TerminalIo& io) : ByteOutput(io) { row_.reserve(kRowRoom); }
 
-void PlainTextOutput::DrawText(ScreenCursor at, std::string_view text, std::uint8_t, RowEnd) {
+void PlainTextOutput::DrawText(const ScreenCursor& at, std::string_view text, std::uint8_t, RowEnd) {
   if (static_cast<std::size_t>(at.column - 1) == row_.size()) {
     // Appending at the row's end: the common case, taken as a run.
     row_.append(text);
@@ -72,7 +72,7 @@ void PlainTextOutput::DrawText(ScreenCursor at, std::string_view text, std::uint
   for (const char byte : text) SetCell(index++, byte);
 }
 
-void PlainTextOutput::DrawGlyph(ScreenCursor at, std::uint8_t byte, std::uint8_t, RowEnd) {
+void PlainTextOutput::DrawGlyph(const ScreenCursor& at, std::uint8_t byte, std::uint8_t, RowEnd) {
   SetCell(at.column - 1, static_cast<char>(byte));
 }
 
@@ -85,8 +85,6 @@ void PlainTextOutput::SetCell(int index, char byte) {
     if (at < written_) changed_ = true;
   }
 }
-
-void PlainTextOutput::LineFeed(ScreenCursor, RowEnd, std::uint8_t) { EndRow(); }
 
 bool PlainTextOutput::Clear(std::uint8_t) {
   // The next screen starts on a line of its own.
@@ -110,7 +108,7 @@ bool PlainTextOutput::TakeLines(std::string_view lines, std::int64_t* line_feeds
   return true;
 }
 
-void PlainTextOutput::Flush(ScreenCursor) {
+void PlainTextOutput::Flush(const ScreenCursor&) {
   WriteRow();
   WritePending();
 }

@@ -17,18 +17,19 @@ class PlainTextOutput final : public ByteOutput {
   explicit PlainTextOutput(TerminalIo& io);
 
   bool HasWindow() const override { return false; }
-  void DrawText(ScreenCursor at, std::string_view text, std::uint8_t attribute, RowEnd end) override;
-  void DrawGlyph(ScreenCursor at, std::uint8_t byte, std::uint8_t attribute, RowEnd end) override;
+  void DrawText(const ScreenCursor& at, std::string_view text, std::uint8_t attribute, RowEnd end) override;
+  void DrawGlyph(const ScreenCursor& at, std::uint8_t byte, std::uint8_t attribute, RowEnd end) override;
   // The cursor's moves within the row show once the row is written.
-  void CarriageReturn(ScreenCursor) override {}
-  void Backspace(ScreenCursor) override {}
-  void Unmoved(ScreenCursor) override {}
-  void LineFeed(ScreenCursor from, RowEnd end, std::uint8_t attribute) override;
+  void CarriageReturn(const ScreenCursor&) override {}
+  void Backspace(const ScreenCursor&) override {}
+  void Unmoved(const ScreenCursor&) override {}
+  void LineFeed(const ScreenCursor&, RowEnd, std::uint8_t) override { EndRow(); }
+  void NewLine(const ScreenCursor&, RowEnd, std::uint8_t) override { EndRow(); }
   bool Clear(std::uint8_t attribute) override;
-  bool Resize(ScreenCursor, RowEnd, std::uint8_t) override { return false; }
-  void Repaint(const ScreenCells&, ScreenCursor) override {}
+  bool Resize(const ScreenCursor&, RowEnd, std::uint8_t) override { return false; }
+  void Repaint(const ScreenCells&, const ScreenCursor&) override {}
   bool TakeLines(std::string_view lines, std::int64_t* line_feeds) override;
-  void Flush(ScreenCursor cursor) override;
+  void Flush(const ScreenCursor& cursor) override;
 
  private:
   void SetCell(int index, char byte);

@@ -47,17 +47,23 @@ class ScreenOutput {
   /// Printable ASCII, each byte its own glyph, drawn from `at` on within its
   /// row. `end` other than kOpen: the text fills the row, and the cursor goes
   /// on at the start of the next row.
-  virtual void DrawText(ScreenCursor at, std::string_view text, std::uint8_t attribute, RowEnd end) = 0;
+  virtual void DrawText(const ScreenCursor& at, std::string_view text, std::uint8_t attribute, RowEnd end) = 0;
   /// Any byte drawn as its glyph (control bytes too), as DrawText.
-  virtual void DrawGlyph(ScreenCursor at, std::uint8_t byte, std::uint8_t attribute, RowEnd end) = 0;
+  virtual void DrawGlyph(const ScreenCursor& at, std::uint8_t byte, std::uint8_t attribute, RowEnd end) = 0;
   /// To the first column; `from` is not in it.
-  virtual void CarriageReturn(ScreenCursor from) = 0;
+  virtual void CarriageReturn(const ScreenCursor& from) = 0;
   /// One column left; `from` is not in the first.
-  virtual void Backspace(ScreenCursor from) = 0;
+  virtual void Backspace(const ScreenCursor& from) = 0;
   /// One row down (kNextRow or kScroll), in the same column.
-  virtual void LineFeed(ScreenCursor from, RowEnd end, std::uint8_t attribute) = 0;
+  virtual void LineFeed(const ScreenCursor& from, RowEnd end, std::uint8_t attribute) = 0;
+  /// 13 then 10, a terminal's line end, at once: to the start of the next
+  /// row; `from` is not in the first column.
+  virtual void NewLine(const ScreenCursor& from, RowEnd end, std::uint8_t attribute) {
+    CarriageReturn(from);
+    LineFeed({1, from.row}, end, attribute);
+  }
   /// A byte that changes nothing (7; 13 or 8 in the first column).
-  virtual void Unmoved(ScreenCursor at) = 0;
+  virtual void Unmoved(const ScreenCursor& at) = 0;
   /// Everything of one Put has been handed over.
   virtual void PieceDone() {}
 
@@ -68,10 +74,10 @@ class ScreenOutput {
   /// the new window has been put in its last column: `cut` says where going
   /// on at the next row would take it (kOpen: the cursor was inside). True:
   /// the output went on there, as after a full row.
-  virtual bool Resize(ScreenCursor cursor, RowEnd cut, std::uint8_t attribute) = 0;
+  virtual bool Resize(const ScreenCursor& cursor, RowEnd cut, std::uint8_t attribute) = 0;
   /// Draws the whole window again from the cells (others have written over
   /// it), the cursor back where it stands.
-  virtual void Repaint(const ScreenCells& cells, ScreenCursor cursor) = 0;
+  virtual void Repaint(const ScreenCells& cells, const ScreenCursor& cursor) = 0;
 
   /// Whole lines of printable ASCII, each ending in "\n", from the first
   /// column of an empty row, as the output's own: true when taken, with
@@ -80,7 +86,7 @@ class ScreenOutput {
   /// A few dozen lines have passed: output that is due goes out.
   virtual void ClockCheck() {}
   /// Everything shown so far reaches the medium, its cursor at `cursor`.
-  virtual void Flush(ScreenCursor cursor) = 0;
+  virtual void Flush(const ScreenCursor& cursor) = 0;
 
  protected:
   /// Writing has failed: nothing more is shown.

@@ -56,8 +56,7 @@ void ScreenWriter::ClearScreen() {
   CheckOutput();
   if (output_->Clear(attribute_)) AfterLine();
   cells_.Clear(attribute_);
-  column_ = 1;
-  row_ = 1;
+  cursor_ = {1, 1};
 }
 
 void ScreenWriter::Put(std::string_view bytes) {
@@ -68,7 +67,7 @@ void ScreenWriter::Put(std::string_view bytes) {
     const auto byte = static_cast<unsigned char>(*p);
     if (IsPlainAscii(byte)) {
       // A run of printable ASCII up to the end of the row goes in at once.
-      const int room = window_.columns - column_ + 1;
+      const int room = window_.columns - cursor_.column + 1;
       const char* const limit = end - p > room ? p + room : end;
       const char* const run_end = PlainRunEnd(p + 1, limit);
       DrawText(p, static_cast<int>(run_end - p));
@@ -78,7 +77,13 @@ void ScreenWriter::Put(std::string_view bytes) {
     ++p;
     switch (byte) {
       case output_byte::kCarriageReturn:
-        CarriageReturn();
+        if (p < end && static_cast<unsigned char>(*p) == output_byte::kLineFeed && cursor_.column != 1) {
+          // The common line end as one change.
+          ++p;
+          NewLine();
+        } else {
+          CarriageReturn();
+        }
         break;
       case output_byte::kLineFeed:
         LineFeed();
@@ -87,7 +92,7 @@ void ScreenWriter::Put(std::string_view bytes) {
         Backspace();
         break;
       case output_byte::kBell:
-        output_->Unmoved(Cursor());
+        output_->Unmoved(cursor_);
         break;
       default:
         DrawGlyph(byte);
@@ -100,11 +105,12 @@ void ScreenWriter::Put(std::string_view bytes) {
 void ScreenWriter::PutLines(std::string_view lines) {
   CheckOutput();
   std::int64_t line_feeds = 0;
-  if (column_ != 1 || !output_->TakeLines(lines, &line_feeds)) {
+  if (cursor_.column != 1 || !output_->TakeLines(lines, &line_feeds)) {
     Put(lines);
     return;
   }
-  row_ = line_feeds >= INT_MAX - row_ ? INT_MAX : row_ + static_cast<int>(line_feeds);
+  const int row = cursor_.row;
+  cursor_.row = line_feeds >= INT_MAX - row ? INT_MAX : row + static_cast<int>(line_feeds);
   ClockCheck();
 }
 
@@ -113,78 +119,80 @@ void ScreenWriter::PutGlyph(std::uint8_t byte) {
   DrawGlyph(byte);
 }
 
-// The cells take the text and the cursor moves on (text that fills the row
-// goes on at the start of the next); then the output draws it. The model
-// changes first, so that it stands where the bytes have taken it also when
-// the output fails.
+// The cells take the text, the output draws it, and the cursor moves on:
+// text that fills the row goes on at the start of the next.
 void ScreenWriter::DrawText(const char* text, int count) {
-  const ScreenCursor at = Cursor();
-  cells_.Write(row_, column_, text, static_cast<std::size_t>(count), attribute_);
-  const RowEnd end = count < window_.columns - column_ + 1 ? RowEnd::kOpen : RowEndHere();
-  if (end == RowEnd::kOpen) {
-    column_ += count;
-  } else {
-    NextRow(end);
+  cells_.Write(cursor_.row, cursor_.column, text, static_cast<std::size_t>(count), attribute_);
+  if (count < window_.columns - cursor_.column + 1) {
+    output_->DrawText(cursor_, {text, static_cast<std::size_t>(count)}, attribute_, RowEnd::kOpen);
+    cursor_.column += count;
+    return;
   }
-  output_->DrawText(at, {text, static_cast<std::size_t>(count)}, attribute_, end);
-  if (end != RowEnd::kOpen) AfterLine();
+  const RowEnd end = RowEndHere();
+  output_->DrawText(cursor_, {text, static_cast<std::size_t>(count)}, attribute_, end);
+  NextRow(end);
+  AfterLine();
 }
 
 void ScreenWriter::DrawGlyph(std::uint8_t byte) {
-  const ScreenCursor at = Cursor();
-  cells_.Put(row_, column_, byte, attribute_);
-  const RowEnd end = column_ < window_.columns ? RowEnd::kOpen : RowEndHere();
-  if (end == RowEnd::kOpen) {
-    ++column_;
-  } else {
-    NextRow(end);
+  cells_.Put(cursor_.row, cursor_.column, byte, attribute_);
+  if (cursor_.column < window_.columns) {
+    output_->DrawGlyph(cursor_, byte, attribute_, RowEnd::kOpen);
+    ++cursor_.column;
+    return;
   }
-  output_->DrawGlyph(at, byte, attribute_, end);
-  if (end != RowEnd::kOpen) AfterLine();
+  const RowEnd end = RowEndHere();
+  output_->DrawGlyph(cursor_, byte, attribute_, end);
+  NextRow(end);
+  AfterLine();
 }
 
 void ScreenWriter::CarriageReturn() {
-  const ScreenCursor from = Cursor();
-  if (column_ == 1) {
-    output_->Unmoved(from);
+  if (cursor_.column == 1) {
+    output_->Unmoved(cursor_);
     return;
   }
-  column_ = 1;
-  output_->CarriageReturn(from);
+  output_->CarriageReturn(cursor_);
+  cursor_.column = 1;
 }
 
 void ScreenWriter::Backspace() {
-  const ScreenCursor from = Cursor();
-  if (column_ == 1) {
-    output_->Unmoved(from);
+  if (cursor_.column == 1) {
+    output_->Unmoved(cursor_);
     return;
   }
-  --column_;
-  output_->Backspace(from);
+  output_->Backspace(cursor_);
+  --cursor_.column;
 }
 
 void ScreenWriter::LineFeed() {
-  const ScreenCursor from = Cursor();
   const RowEnd end = RowEndHere();
+  output_->LineFeed(cursor_, end, attribute_);
   if (end == RowEnd::kScroll) {
     cells_.ScrollUp(attribute_);
   } else {
-    ++row_;
+    ++cursor_.row;
   }
   // Without a window a line feed ends the line: the next starts on the left.
-  if (!has_window_) column_ = 1;
-  output_->LineFeed(from, end, attribute_);
+  if (!has_window_) cursor_.column = 1;
+  AfterLine();
+}
+
+void ScreenWriter::NewLine() {
+  const RowEnd end = RowEndHere();
+  output_->NewLine(cursor_, end, attribute_);
+  NextRow(end);
   AfterLine();
 }
 
 // From a full (or cut) row to the start of the next, the window scrolling
 // at the bottom; the new bottom row takes the current attribute.
 void ScreenWriter::NextRow(RowEnd end) {
-  column_ = 1;
+  cursor_.column = 1;
   if (end == RowEnd::kScroll) {
     cells_.ScrollUp(attribute_);
   } else {
-    ++row_;
+    ++cursor_.row;
   }
 }
 
@@ -203,15 +211,15 @@ void ScreenWriter::Resize(WindowSize size) {
   // Plain text has no window to follow.
   if (!has_window_) return;
   size = AtLeastOneCell(size);
-  cells_.Resize(size, row_, blank_attribute_);
+  cells_.Resize(size, cursor_.row, blank_attribute_);
   window_ = size;
-  row_ = std::min(row_, window_.rows);
+  cursor_.row = std::min(cursor_.row, window_.rows);
   RowEnd cut = RowEnd::kOpen;
-  if (column_ > window_.columns) {
-    column_ = window_.columns;
+  if (cursor_.column > window_.columns) {
+    cursor_.column = window_.columns;
     cut = RowEndHere();
   }
-  if (output_->Resize(Cursor(), cut, attribute_)) NextRow(cut);
+  if (output_->Resize(cursor_, cut, attribute_)) NextRow(cut);
 }
 
 void ScreenWriter::TakeNotices() {
@@ -221,13 +229,13 @@ void ScreenWriter::TakeNotices() {
 
 void ScreenWriter::Repaint() {
   CheckOutput();
-  output_->Repaint(cells_, Cursor());
+  output_->Repaint(cells_, cursor_);
 }
 
 void ScreenWriter::Flush() {
   CheckOutput();
   TakeNotices();
-  output_->Flush(Cursor());
+  output_->Flush(cursor_);
 }
 
 }  // namespace nthroots

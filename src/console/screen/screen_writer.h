@@ -98,8 +98,8 @@ class ScreenWriter {
   void PutGlyph(std::uint8_t byte);
 
   /// 1-based cursor position in the window.
-  int Column() const { return column_; }
-  int Row() const { return row_; }
+  int Column() const { return cursor_.column; }
+  int Row() const { return cursor_.row; }
   /// The window's size; plain text has no limits.
   WindowSize Window() const { return window_; }
 
@@ -122,15 +122,17 @@ class ScreenWriter {
   void Flush();
 
  private:
-  ScreenCursor Cursor() const { return {column_, row_}; }
-  RowEnd RowEndHere() const { return row_ < window_.rows ? RowEnd::kNextRow : RowEnd::kScroll; }
-  void DrawText(const char* text, int count);
+  RowEnd RowEndHere() const { return cursor_.row < window_.rows ? RowEnd::kNextRow : RowEnd::kScroll; }
+  // Inline (defined in screen_writer.cpp only): Put's path for every run
+  // and line end.
+  inline void DrawText(const char* text, int count);
   void DrawGlyph(std::uint8_t byte);
   void CarriageReturn();
   void Backspace();
-  void LineFeed();
-  void NextRow(RowEnd end);
-  void AfterLine();
+  inline void LineFeed();
+  inline void NewLine();
+  inline void NextRow(RowEnd end);
+  inline void AfterLine();
   void ClockCheck();
   void CheckOutput() const {
     if (output_->Gone()) throw OutputGone{};
@@ -140,8 +142,9 @@ class ScreenWriter {
   const std::unique_ptr<ScreenOutput> output_;
   const bool has_window_;
   WindowSize window_;
-  int column_ = 1;
-  int row_ = 1;
+  // Handed to the output by reference: a copy made right after one of its
+  // fields changed would wait for that store.
+  ScreenCursor cursor_;
   std::uint8_t attribute_;
   const std::uint8_t blank_attribute_;  // new cells of a resized window
   ScreenCells cells_;

@@ -91,14 +91,14 @@ TerminalOutput::TerminalOutput(TerminalIo& io) : ByteOutput(io), colours_(io.Col
   }
 }
 
-void TerminalOutput::DrawText(ScreenCursor at, std::string_view text, std::uint8_t attribute, RowEnd end) {
+void TerminalOutput::DrawText(const ScreenCursor& at, std::string_view text, std::uint8_t attribute, RowEnd end) {
   Place(at);
   SendColours(attribute);
   pending_.append(text);
   EndRow(end, attribute);
 }
 
-void TerminalOutput::DrawGlyph(ScreenCursor at, std::uint8_t byte, std::uint8_t attribute, RowEnd end) {
+void TerminalOutput::DrawGlyph(const ScreenCursor& at, std::uint8_t byte, std::uint8_t attribute, RowEnd end) {
   Place(at);
   SendColours(attribute);
   AppendGlyph(pending_, byte);
@@ -116,17 +116,17 @@ void TerminalOutput::EndRow(RowEnd end, std::uint8_t attribute) {
   WriteIfFull();
 }
 
-void TerminalOutput::CarriageReturn(ScreenCursor from) {
+void TerminalOutput::CarriageReturn(const ScreenCursor& from) {
   Place(from);
   pending_ += '\r';
 }
 
-void TerminalOutput::Backspace(ScreenCursor from) {
+void TerminalOutput::Backspace(const ScreenCursor& from) {
   Place(from);
   pending_ += '\b';
 }
 
-void TerminalOutput::LineFeed(ScreenCursor from, RowEnd end, std::uint8_t attribute) {
+void TerminalOutput::LineFeed(const ScreenCursor& from, RowEnd end, std::uint8_t attribute) {
   Place(from);
   LineDown(end, attribute);
   if (from.column != 1) {
@@ -136,6 +136,12 @@ void TerminalOutput::LineFeed(ScreenCursor from, RowEnd end, std::uint8_t attrib
     AppendDecimal(pending_, from.column);
     pending_ += 'G';
   }
+}
+
+void TerminalOutput::NewLine(const ScreenCursor& from, RowEnd end, std::uint8_t attribute) {
+  Place(from);
+  pending_ += '\r';
+  LineDown(end, attribute);
 }
 
 void TerminalOutput::LineDown(RowEnd end, std::uint8_t attribute) {
@@ -151,7 +157,7 @@ bool TerminalOutput::Clear(std::uint8_t attribute) {
   return false;
 }
 
-bool TerminalOutput::Resize(ScreenCursor cursor, RowEnd cut, std::uint8_t attribute) {
+bool TerminalOutput::Resize(const ScreenCursor& cursor, RowEnd cut, std::uint8_t attribute) {
   if (cut == RowEnd::kOpen) {
     reposition_ = true;
     return false;
@@ -164,7 +170,7 @@ bool TerminalOutput::Resize(ScreenCursor cursor, RowEnd cut, std::uint8_t attrib
   return true;
 }
 
-void TerminalOutput::Repaint(const ScreenCells& cells, ScreenCursor cursor) {
+void TerminalOutput::Repaint(const ScreenCells& cells, const ScreenCursor& cursor) {
   // Everything pending is in the cells already: the repaint draws it.
   pending_.clear();
   // Others have used the terminal: its colours are not known.
@@ -194,7 +200,7 @@ void TerminalOutput::Repaint(const ScreenCells& cells, ScreenCursor cursor) {
   WritePending();
 }
 
-void TerminalOutput::SendPosition(ScreenCursor at) {
+void TerminalOutput::SendPosition(const ScreenCursor& at) {
   reposition_ = false;
   pending_ += "\x1b[";
   AppendDecimal(pending_, at.row);
@@ -203,8 +209,7 @@ void TerminalOutput::SendPosition(ScreenCursor at) {
   pending_ += 'H';
 }
 
-void TerminalOutput::SendColours(std::uint8_t attribute) {
-  if (!colours_ || sent_attribute_ == attribute) return;
+void TerminalOutput::SendNewColours(std::uint8_t attribute) {
   const std::string& fg = ForegroundText(attribute);
   const int bg = BackgroundSgr(attribute);
   const bool known = sent_attribute_ >= 0;

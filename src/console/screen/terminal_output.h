@@ -16,23 +16,27 @@ class TerminalOutput final : public ByteOutput {
   explicit TerminalOutput(TerminalIo& io);
 
   bool HasWindow() const override { return true; }
-  void DrawText(ScreenCursor at, std::string_view text, std::uint8_t attribute, RowEnd end) override;
-  void DrawGlyph(ScreenCursor at, std::uint8_t byte, std::uint8_t attribute, RowEnd end) override;
-  void CarriageReturn(ScreenCursor from) override;
-  void Backspace(ScreenCursor from) override;
-  void LineFeed(ScreenCursor from, RowEnd end, std::uint8_t attribute) override;
-  void Unmoved(ScreenCursor at) override { Place(at); }
+  void DrawText(const ScreenCursor& at, std::string_view text, std::uint8_t attribute, RowEnd end) override;
+  void DrawGlyph(const ScreenCursor& at, std::uint8_t byte, std::uint8_t attribute, RowEnd end) override;
+  void CarriageReturn(const ScreenCursor& from) override;
+  void Backspace(const ScreenCursor& from) override;
+  void LineFeed(const ScreenCursor& from, RowEnd end, std::uint8_t attribute) override;
+  void NewLine(const ScreenCursor& from, RowEnd end, std::uint8_t attribute) override;
+  void Unmoved(const ScreenCursor& at) override { Place(at); }
   bool Clear(std::uint8_t attribute) override;
-  bool Resize(ScreenCursor cursor, RowEnd cut, std::uint8_t attribute) override;
-  void Repaint(const ScreenCells& cells, ScreenCursor cursor) override;
-  void Flush(ScreenCursor) override { WritePending(); }
+  bool Resize(const ScreenCursor& cursor, RowEnd cut, std::uint8_t attribute) override;
+  void Repaint(const ScreenCells& cells, const ScreenCursor& cursor) override;
+  void Flush(const ScreenCursor&) override { WritePending(); }
 
  private:
-  void Place(ScreenCursor at) {
+  void Place(const ScreenCursor& at) {
     if (reposition_) SendPosition(at);
   }
-  void SendPosition(ScreenCursor at);
-  void SendColours(std::uint8_t attribute);
+  void SendPosition(const ScreenCursor& at);
+  void SendColours(std::uint8_t attribute) {
+    if (colours_ && sent_attribute_ != attribute) SendNewColours(attribute);
+  }
+  void SendNewColours(std::uint8_t attribute);
   const std::string& ForegroundText(std::uint8_t attribute) const;
   void LineDown(RowEnd end, std::uint8_t attribute);
   void EndRow(RowEnd end, std::uint8_t attribute);
