@@ -15,7 +15,7 @@ namespace nthroots {
 
 class ByteOutput : public ScreenOutput {
  public:
-  void PieceDone() override { WriteIfFull(); }
+  void PutDone() override { WriteIfFull(); }
   void ClockCheck() override;
 
  protected:

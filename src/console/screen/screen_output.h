@@ -1,10 +1,12 @@
 #pragma once
 // What the screen model (console/screen/screen_writer.h) hands to its
 // output: each change of its cells and cursor as one event, with the cursor
-// where it stood before the change. The model has applied its rules already
-// (which byte moves the cursor where, the wrap after the last column, the
-// scroll at the bottom); an output only shows the change on its medium and
-// never moves the model's cursor itself.
+// where it stands before the change (the model's own, for the call only).
+// The model has applied its rules already (which byte moves the cursor
+// where, the wrap after the last column, the scroll at the bottom); an
+// output only shows the change on its medium. Events come per run of
+// printable ASCII (other glyphs one by one), per line end and per control
+// byte.
 
 #include <cstdint>
 #include <string_view>
@@ -65,7 +67,7 @@ class ScreenOutput {
   /// A byte that changes nothing (7; 13 or 8 in the first column).
   virtual void Unmoved(const ScreenCursor& at) = 0;
   /// Everything of one Put has been handed over.
-  virtual void PieceDone() {}
+  virtual void PutDone() {}
 
   /// Every cell a blank in the attribute, the cursor to the top-left cell.
   /// True when that ended a line (plain text ends an unfinished row).

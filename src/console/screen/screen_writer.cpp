@@ -12,7 +12,7 @@
 namespace nthroots {
 namespace {
 
-// Often enough that a resize is followed within a screenful of a listing,
+// Often enough that a resize is followed within about a screenful of a listing,
 // seldom enough that the clock costs nothing.
 constexpr int kLinesPerClockCheck = 32;
 
@@ -99,7 +99,7 @@ void ScreenWriter::Put(std::string_view bytes) {
         break;
     }
   }
-  output_->PieceDone();
+  output_->PutDone();
 }
 
 void ScreenWriter::PutLines(std::string_view lines) {

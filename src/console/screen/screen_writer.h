@@ -1,38 +1,44 @@
 #pragma once
 // The console's screen: one model of a window of cells with a cursor and a
-// colour attribute, and one output, chosen once at start, that shows the
-// model's changes on its medium (console/screen/screen_output.h).
+// colour attribute, and one output, chosen once at start from the terminal,
+// that shows the model's changes on its medium (console/screen/
+// screen_output.h; a web terminal would be one more output).
 //
 // The model applies the character output rules once for every output: which
 // byte moves the cursor where (13, 10, 8, 7; every other byte is a glyph),
 // the wrap at once after the last column, the scroll at the bottom row, the
-// cursor's place after a resize. It keeps what each cell of the window shows,
-// so the whole window can be drawn again, and checks its clock every few
-// dozen lines: the terminal's notices are taken (a new size, a window to draw
-// again) and output that is due goes out, so a long listing follows a resize
-// and keeps appearing while it is written.
+// cursor's place after a resize. It keeps what each cell of the window
+// shows, so the whole window can be drawn again, and looks at its clock
+// every few dozen lines: the terminal's notices are taken (a new size, a
+// window to draw again) and output that is due goes out, so a long listing
+// follows a resize and keeps appearing while it is written.
 //
 // What each output does with the model's changes:
-// - Terminal bytes (console/screen/terminal_output.h): the bytes and escape
-//   sequences that keep the terminal's cursor where the model's stands. A
-//   full row is ended by our own CR LF, so the terminal never wraps a row by
-//   itself and the result is the same whether its auto-wrap is on (as we
-//   leave it: terminals are much faster with it on) or off. Sequences sent:
-//   CR, LF, BS, "CSI col G" after an LF that leaves column 1, "CSI row;col H"
-//   at the first byte after a resize, "CSI H CSI 2J" to clear, SGR colours
-//   (a colour that would not read on a light background in the shade the
-//   theme rule of console/screen/colour_contrast.h gives). A repaint draws
-//   the model's cells.
-// - Plain text (a pipe, a file, TERM=dumb; console/screen/plain_text_output.h):
-//   no escape sequence, ever. The medium has no window: rows have no end,
-//   nothing scrolls, a line feed ends the line and a line end is "\n". The
-//   row being written is held as cells, so that echoed edits come out as the
-//   screen would show them; whole lines of printable ASCII go out as they
-//   stand.
-// - A console of cells (console/cell_console.h; console/screen/
-//   cell_console_output.h): runs of glyphs in one row and one attribute
-//   drawn into the console's own cells, the window scrolled and cleared by
-//   the console, its cursor placed on Flush, before every wait for a key.
+// - Terminal bytes (terminal_output.h) send what keeps the terminal's cursor
+//   where the model's stands: glyphs as UTF-8 (printable ASCII as it
+//   stands), CR, BS and LF as themselves, "CSI col G" after an LF that
+//   leaves column 1 (so the result does not hang on the terminal's output
+//   processing), "CSI row;col H" at the first byte after a resize, "CSI H
+//   CSI 2J" to clear, SGR colours before a cell or a scrolled-in row needs
+//   them (a colour that would not read on a light background in the shade
+//   the theme rule of colour_contrast.h gives). A full row is ended at once
+//   by our own CR LF, so the terminal never wraps a row by itself and the
+//   result is the same whether its auto-wrap is on (as we leave it:
+//   terminals are much faster with it on) or off. A repaint draws the
+//   model's cells.
+// - Plain text (a pipe, a file, TERM=dumb; plain_text_output.h) never sends
+//   an escape sequence. It has no window: rows have no end, nothing scrolls,
+//   a line feed ends the line, a line end is "\n", a resize or a repaint
+//   means nothing. Glyphs and moves go into the row being written, held as
+//   cells; a line feed writes what of the row is not out yet, or the whole
+//   row again after a CR when a cell already out has changed, so that echoed
+//   edits come out as a screen would show them. A clear ends an unfinished
+//   row. Whole lines of printable ASCII go out as they stand.
+// - A console of cells (console/cell_console.h; cell_console_output.h)
+//   gathers glyphs into a run of one row and one attribute and draws it when
+//   the run ends; the console scrolls and clears its window itself, keeps its
+//   own cells and cursor through a resize, and has its cursor placed on
+//   Flush, before every wait for a key.
 // Bytes for a terminal or plain text are buffered and written when 64 KiB
 // are pending, on Flush(), and on the clock about 30 ms after the last write.
 
@@ -52,7 +58,7 @@ namespace nthroots {
 namespace output_byte {
 inline constexpr std::uint8_t kBell = control::kBell;            // shows nothing, moves nothing
 inline constexpr std::uint8_t kBackspace = control::kBackspace;  // one column left, not past the first
-inline constexpr std::uint8_t kLineFeed = control::kLineFeed;    // the start of the next row
+inline constexpr std::uint8_t kLineFeed = control::kLineFeed;    // one row down, in the same column
 inline constexpr std::uint8_t kCarriageReturn = control::kEnter;  // the first column of the row
 }  // namespace output_byte
 

@@ -1,6 +1,7 @@
 #pragma once
 // Terminal bytes: the model's changes as the bytes and escape sequences of a
-// terminal, whose own cursor is kept where the model's stands.
+// terminal, whose own cursor is kept where the model's stands (the sequences
+// are listed in console/screen/screen_writer.h).
 
 #include <array>
 #include <cstdint>
