@@ -2,17 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "console/platform/cell_console.h"
 #include "support/fake_terminal.h"
+#include "text/charset.h"
 
 namespace nthroots {
 namespace {
 
 using testing::FakeTerminal;
+
+// The writer looks at its clock "every few dozen lines": a bound for that,
+// whatever the writer's own count is.
+constexpr int kFewDozenLines = 100;
 
 // A terminal without colours, so the expected bytes show only the cursor work.
 struct Window {
@@ -269,15 +276,19 @@ TEST(ScreenWriterResize, NoticeFromTheTerminalIsTakenDuringAListing) {
   win.io.size = {8, 5};
   win.io.resized = true;
   std::string expected;
-  for (int i = 0; i < 32; ++i) {  // the notice is looked at every 32 lines
+  int lines = 0;
+  while (w.Window().columns != 8 && lines < kFewDozenLines) {
     w.Put("ab\r\n");
     expected += "ab\r\n";
+    ++lines;
   }
-  w.Put("0123456789");
-  EXPECT_EQ(w.Window().columns, 8);
-  EXPECT_EQ(w.Column(), 3);
+  EXPECT_LT(lines, kFewDozenLines) << "followed within a few dozen lines";
   EXPECT_FALSE(win.io.resized);
-  EXPECT_EQ(win.Written(w), expected + "\x1b[5;1H01234567\r\n89");
+  w.Put("0123456789");
+  EXPECT_EQ(w.Column(), 3);
+  // Placed at the first byte after the notice, then wrapped at the new width.
+  const std::string row = std::to_string(std::min(lines + 1, 5));
+  EXPECT_EQ(win.Written(w), expected + "\x1b[" + row + ";1H01234567\r\n89");
 }
 
 TEST(ScreenWriterResize, ResizeOnFlushAndAfterwardsWideRows) {
@@ -441,38 +452,56 @@ TEST(ScreenWriterLines, EveryByteAtEveryPlaceOfAPiece) {
   }
 }
 
-// As plain text a large piece goes out in one write of its own, after what
-// was pending; small pieces gather until 64 KiB or the 30 ms clock.
+// A terminal that keeps where each write came from.
+class SourceRecordingTerminal : public FakeTerminal {
+ public:
+  using FakeTerminal::FakeTerminal;
+  bool Write(const char* data, std::size_t length) override {
+    sources.push_back(data);
+    return FakeTerminal::Write(data, length);
+  }
+  std::vector<const char*> sources;
+};
+
+// As plain text a large piece (a listing's block, as large as the buffer or
+// larger) goes out in one write of its own, after what was pending, straight
+// from the caller's buffer: it is not copied. Small pieces gather until the
+// buffer is full or the 30 ms clock is due.
 TEST(ScreenWriterLines, LargePiecesAreWrittenAtOnceSmallOnesGather) {
-  FakeTerminal io(OutputKind::kPlain);
-  io.now_ms = 1000;
-  ScreenWriter w(io);
-  w.Put("Calculation\r\n");
-  std::string large;
-  while (large.size() < 16 * 1024) large += "Root 1234: -0.5 + 0.866i\n";
-  w.PutLines(large);
-  EXPECT_EQ(io.writes, 2);
-  EXPECT_EQ(io.output, "Calculation\n" + large);
-  const std::string small = "Root 1:  2\n";
-  w.PutLines(small);
-  io.now_ms = 1029;
-  w.PutLines(small);
-  EXPECT_EQ(io.writes, 2) << "29 ms after the last write";
-  io.now_ms = 1030;
-  w.PutLines(small);
-  EXPECT_EQ(io.writes, 3);
-  EXPECT_EQ(io.output, "Calculation\n" + large + small + small + small);
-  EXPECT_EQ(w.Row(), 2 + static_cast<int>(large.size() / 25) + 3);
-  io.output_gone = true;
-  EXPECT_THROW(w.PutLines(large), OutputGone);
-  EXPECT_THROW(w.PutLines(small), OutputGone);
+  for (const std::size_t size : {std::size_t{64} * 1024, std::size_t{1} << 20}) {
+    SCOPED_TRACE(size);
+    SourceRecordingTerminal io(OutputKind::kPlain);
+    io.now_ms = 1000;
+    ScreenWriter w(io);
+    w.Put("Calculation\r\n");
+    std::string large;
+    while (large.size() < size) large += "Root 1234: -0.5 + 0.866i\n";
+    w.PutLines(large);
+    ASSERT_EQ(io.sources.size(), 2u);
+    EXPECT_EQ(io.sources[1], large.data());
+    EXPECT_EQ(io.output, "Calculation\n" + large);
+    const std::string small = "Root 1:  2\n";
+    w.PutLines(small);
+    io.now_ms = 1029;
+    w.PutLines(small);
+    EXPECT_EQ(io.writes, 2) << "29 ms after the last write";
+    io.now_ms = 1030;
+    w.PutLines(small);
+    EXPECT_EQ(io.writes, 3);
+    EXPECT_EQ(io.output, "Calculation\n" + large + small + small + small);
+    EXPECT_EQ(w.Row(), 2 + static_cast<int>(large.size() / 25) + 3);
+    io.output_gone = true;
+    EXPECT_THROW(w.PutLines(large), OutputGone);
+    EXPECT_THROW(w.PutLines(small), OutputGone);
+  }
 }
 
 TEST(ScreenWriterFlush, NothingWrittenBeforeAFlushForShortOutput) {
   for (OutputKind kind : {OutputKind::kTerminal, OutputKind::kPlain}) {
     FakeTerminal io(kind);
     ScreenWriter w(io);
-    for (int i = 0; i < 31; ++i) w.Put("Root: 1\r\n");
+    // The clock stands still: lines far from 64 KiB wait for the flush.
+    for (int i = 0; i < 500; ++i) w.Put("Root: 1\r\n");
     w.Put("prompt ? ");
     EXPECT_EQ(io.writes, 0);
     w.Flush();
@@ -504,24 +533,43 @@ TEST(ScreenWriterFlush, WrittenWhen64KiBArePending) {
   }
 }
 
+// A listing put line by line, each line shown as `shown`.
+struct LineByLine {
+  // How many lines until a write happens, or 0 when none happened within
+  // `bound`; a write takes every line put so far.
+  int UntilAWrite(int bound) {
+    const int writes = io.writes;
+    for (int n = 1; n <= bound; ++n) {
+      w.Put("line\r\n");
+      ++lines;
+      if (io.writes != writes) {
+        EXPECT_EQ(io.output.size(), static_cast<std::size_t>(lines) * shown.size()) << "everything so far";
+        return n;
+      }
+    }
+    return 0;
+  }
+  FakeTerminal& io;
+  ScreenWriter& w;
+  std::string_view shown;
+  int lines = 0;
+};
+
 TEST(ScreenWriterFlush, ClockFlushesALongListingAbout30MsApart) {
   for (OutputKind kind : {OutputKind::kTerminal, OutputKind::kPlain}) {
+    SCOPED_TRACE(kind == OutputKind::kPlain ? "plain" : "terminal");
     FakeTerminal io(kind);
+    io.colours = false;
     io.now_ms = 1000;
     ScreenWriter w(io);
+    LineByLine listing{io, w, kind == OutputKind::kPlain ? "line\n" : "line\r\n"};
     io.now_ms = 1029;
-    for (int i = 0; i < 64; ++i) w.Put("line\r\n");
-    EXPECT_EQ(io.writes, 0) << "29 ms is not yet due";
+    EXPECT_EQ(listing.UntilAWrite(1000), 0) << "29 ms is not yet due";
     io.now_ms = 1030;
-    for (int i = 0; i < 31; ++i) w.Put("line\r\n");
-    EXPECT_EQ(io.writes, 0) << "the clock is looked at every 32 lines";
-    w.Put("line\r\n");
-    EXPECT_EQ(io.writes, 1);
-    for (int i = 0; i < 32; ++i) w.Put("line\r\n");
-    EXPECT_EQ(io.writes, 1) << "counted from the last write";
+    EXPECT_GT(listing.UntilAWrite(kFewDozenLines), 0) << "due: out within a few dozen lines";
+    EXPECT_EQ(listing.UntilAWrite(1000), 0) << "counted from the last write";
     io.now_ms = 1060;
-    for (int i = 0; i < 32; ++i) w.Put("line\r\n");
-    EXPECT_EQ(io.writes, 2);
+    EXPECT_GT(listing.UntilAWrite(kFewDozenLines), 0);
   }
 }
 
@@ -561,6 +609,170 @@ TEST(ScreenWriterFlush, DestructorWritesWhatIsPending) {
     io.colours = false;
     { ScreenWriter(io).Put("last words ? "); }
     EXPECT_EQ(io.output, "last words ? ");
+  }
+}
+
+// A console of cells that keeps its own cells, as the Windows console does,
+// and a log of what it was asked to do.
+class FakeCellConsole : public CellConsole {
+ public:
+  FakeCellConsole(WindowSize size, std::uint8_t attribute)
+      : size_(size), start_(attribute), glyphs(size.rows, std::u16string(size.columns, u' ')),
+        attributes(size.rows, std::vector<std::uint8_t>(size.columns, attribute)) {}
+
+  KeyStatus ReadKeyEvent(KeyEvent*, int) override { return KeyStatus::kEnd; }
+  std::uint8_t StartAttribute() const override { return start_; }
+  bool PutCells(int column, int row, std::u16string_view text, std::uint8_t attribute) override {
+    log += "put " + std::to_string(column) + "," + std::to_string(row) + " " + Hex(attribute) + " ";
+    for (const char16_t g : text) AppendUtf8(log, g);
+    log += "|";
+    EXPECT_TRUE(row >= 1 && row <= size_.rows && column >= 1 && column + static_cast<int>(text.size()) - 1 <= size_.columns)
+        << "a run within one row of the window";
+    for (std::size_t i = 0; i < text.size() && column + static_cast<int>(i) <= size_.columns; ++i) {
+      glyphs[row - 1][column - 1 + i] = text[i];
+      attributes[row - 1][column - 1 + i] = attribute;
+    }
+    return Answer();
+  }
+  bool ClearWindow(std::uint8_t attribute) override {
+    log += "clear " + Hex(attribute) + "|";
+    for (int r = 0; r < size_.rows; ++r) BlankRow(r, attribute);
+    return Answer();
+  }
+  bool ScrollWindowUp(std::uint8_t attribute) override {
+    log += "scroll " + Hex(attribute) + "|";
+    std::rotate(glyphs.begin(), glyphs.begin() + 1, glyphs.end());
+    std::rotate(attributes.begin(), attributes.begin() + 1, attributes.end());
+    BlankRow(size_.rows - 1, attribute);
+    return Answer();
+  }
+  bool SetCursor(int column, int row) override {
+    log += "cursor " + std::to_string(column) + "," + std::to_string(row) + "|";
+    cursor_column = column;
+    cursor_row = row;
+    return Answer();
+  }
+
+  std::u16string_view Row(int row) const { return glyphs[row - 1]; }
+
+  std::string log;
+  int calls_until_failure = -1;  // -1: never fails
+  int cursor_column = 1;
+  int cursor_row = 1;
+
+ private:
+  static std::string Hex(std::uint8_t attribute) {
+    const char* digits = "0123456789abcdef";
+    return {digits[attribute >> 4], digits[attribute & 15]};
+  }
+  void BlankRow(int r, std::uint8_t attribute) {
+    glyphs[r].assign(size_.columns, u' ');
+    attributes[r].assign(size_.columns, attribute);
+  }
+  bool Answer() {
+    if (calls_until_failure < 0) return true;
+    if (calls_until_failure == 0) return false;
+    --calls_until_failure;
+    return true;
+  }
+
+  WindowSize size_;
+  std::uint8_t start_;
+
+ public:
+  std::vector<std::u16string> glyphs;
+  std::vector<std::vector<std::uint8_t>> attributes;
+};
+
+// A terminal that is a console of cells (colours and all).
+class CellTerminal : public FakeTerminal {
+ public:
+  explicit CellTerminal(WindowSize window, std::uint8_t attribute = 0x1E) : console(window, attribute) {
+    size = window;
+  }
+  CellConsole* Cells() override { return &console; }
+  FakeCellConsole console;
+};
+
+// Window of 10 columns and 3 rows, the console's own attribute 1E.
+TEST(ScreenWriterCellConsole, RunsOfOneRowAndAttributeTheCursorPlacedOnFlush) {
+  struct CellCase {
+    const char* name;
+    std::string bytes;
+    std::string calls;
+  };
+  const CellCase cases[] = {
+      {"text", "abc", "put 1,1 1e abc|cursor 4,1|"},
+      {"control bytes and high bytes as glyphs", "a\x01\x1b\x80", "put 1,1 1e a\u263a\u2190\u20ac|cursor 5,1|"},
+      {"a run ends where the cursor leaves it", "ab\bX", "put 1,1 1e ab|put 2,1 1e X|cursor 3,1|"},
+      {"13 starts a run of its own", "abc\rd", "put 1,1 1e abc|put 1,1 1e d|cursor 2,1|"},
+      {"7 does not end a run", "a\ab", "put 1,1 1e ab|cursor 3,1|"},
+      {"a full row wraps at once", "0123456789ab", "put 1,1 1e 0123456789|put 1,2 1e ab|cursor 3,2|"},
+      {"10 keeps the column", "ab\ncd", "put 1,1 1e ab|put 3,2 1e cd|cursor 5,2|"},
+      {"the console scrolls at the bottom", "\n\n\nz", "scroll 1e|put 1,3 1e z|cursor 2,3|"},
+      {"wrap in the bottom-right cell scrolls", "\n\n0123456789", "put 1,3 1e 0123456789|scroll 1e|cursor 1,3|"},
+      {"nothing to draw", "", "cursor 1,1|"},
+  };
+  for (const CellCase& c : cases) {
+    CellTerminal io({10, 3});
+    ScreenWriter w(io);
+    EXPECT_EQ(w.Attribute(), 0x1E) << "the console's own attribute";
+    w.Put(c.bytes);
+    w.Flush();
+    EXPECT_EQ(io.console.log, c.calls) << c.name;
+    EXPECT_TRUE(io.output.empty()) << c.name << ": no bytes beside the cells";
+  }
+}
+
+TEST(ScreenWriterCellConsole, ColoursClearAndGlyphs) {
+  CellTerminal io({10, 3}, 0x07);
+  ScreenWriter w(io);
+  w.SetTextColor(14);
+  w.Put("Ti");
+  w.SetTextColor(7);
+  w.Put("tle\r\n");
+  w.PutGlyph(control::kBell);
+  w.ClearScreen();
+  w.Put("x");
+  w.Flush();
+  EXPECT_EQ(io.console.log, "put 1,1 0e Ti|put 3,1 07 tle|put 1,2 07 \u2022|clear 07|put 1,1 07 x|cursor 2,1|");
+}
+
+// The console keeps its own cells and cursor through a resize: the model's
+// cursor stays on the last column instead of going on below, as on a
+// terminal, and what was pending is drawn where it was.
+TEST(ScreenWriterCellConsole, AResizeKeepsTheCursorOnTheLastColumn) {
+  CellTerminal io({10, 4});
+  ScreenWriter w(io);
+  w.Put("\n\n\n01234567");
+  w.Resize({5, 2});
+  w.Put("x");
+  w.Flush();
+  EXPECT_EQ(w.Column(), 1);
+  EXPECT_EQ(w.Row(), 2);
+  EXPECT_EQ(io.console.log, "put 1,4 1e 01234567|put 5,2 1e x|scroll 1e|cursor 1,2|");
+}
+
+TEST(ScreenWriterCellConsole, AFailedCallEndsTheOutput) {
+  for (int calls = 0; calls < 3; ++calls) {
+    CellTerminal io({10, 3});
+    io.console.calls_until_failure = calls;
+    {
+      ScreenWriter w(io);
+      EXPECT_THROW(
+          {
+            w.Put("one\r\n");
+            w.ClearScreen();
+            w.Put("two");
+            w.Flush();
+          },
+          OutputGone)
+          << calls;
+      const std::string log = io.console.log;
+      EXPECT_THROW(w.Put("more"), OutputGone);
+      EXPECT_THROW(w.Flush(), OutputGone);
+      EXPECT_EQ(io.console.log, log) << "nothing asked of the console once it failed";
+    }  // the destructor does not throw
   }
 }
 
@@ -609,60 +821,80 @@ struct ReferenceWindow {
   int row = 1;
 };
 
+// The same model on a terminal and on a console of cells; the console's own
+// cells, once flushed, show what the model keeps.
 TEST(ScreenWriterCells, KeptCellsFollowTheOutputRulesForRandomOutput) {
   const WindowSize sizes[] = {{7, 3}, {1, 1}, {5, 4}, {80, 25}};
   std::mt19937 random(20261225);
-  for (const WindowSize size : sizes) {
-    SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
-    FakeTerminal io;
-    io.size = size;
-    ScreenWriter w(io, 0x17);
-    ReferenceWindow expected(size.columns, size.rows, 0x17);
-    for (int step = 0; step < 2000; ++step) {
-      const unsigned pick = random() % 100;
-      if (pick < 3) {
-        w.ClearScreen();
-        expected.Clear(w.Attribute());
-        continue;
-      }
-      if (pick < 8) {
-        const auto colour = static_cast<std::uint8_t>(random() % 256);
-        w.SetTextColor(colour);
-        continue;
-      }
-      std::string chunk;
-      const unsigned length = 1 + random() % 12;
-      for (unsigned i = 0; i < length; ++i) {
-        // Mostly text, often the bytes that move the cursor.
-        const unsigned kind = random() % 8;
-        const char moves[] = {13, 10, 8, 7};
-        chunk += kind < 5 ? static_cast<char>('a' + random() % 26)
-                 : kind < 7 ? moves[random() % 4]
-                            : static_cast<char>(random() % 256);
-      }
-      if (pick < 12) {
-        for (char c : chunk) w.PutGlyph(static_cast<std::uint8_t>(c));
-        for (char c : chunk) {
-          expected.bytes[expected.row - 1][expected.column - 1] = c;
-          expected.attributes[expected.row - 1][expected.column - 1] = w.Attribute();
-          if (++expected.column > expected.columns) {
-            expected.column = 1;
-            expected.Down(w.Attribute());
+  for (const bool console : {false, true}) {
+    for (const WindowSize size : sizes) {
+      SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows) +
+                   (console ? " console of cells" : " terminal"));
+      CellTerminal cell_io(size, 0x17);
+      FakeTerminal terminal_io;
+      terminal_io.size = size;
+      FakeTerminal& io = console ? cell_io : terminal_io;
+      ScreenWriter w(io, 0x17);
+      ReferenceWindow expected(size.columns, size.rows, 0x17);
+      for (int step = 0; step < 2000; ++step) {
+        const unsigned pick = random() % 100;
+        if (pick < 3) {
+          w.ClearScreen();
+          expected.Clear(w.Attribute());
+          continue;
+        }
+        if (pick < 8) {
+          const auto colour = static_cast<std::uint8_t>(random() % 256);
+          w.SetTextColor(colour);
+          continue;
+        }
+        std::string chunk;
+        const unsigned length = 1 + random() % 12;
+        for (unsigned i = 0; i < length; ++i) {
+          // Mostly text, often the bytes that move the cursor.
+          const unsigned kind = random() % 8;
+          const char moves[] = {13, 10, 8, 7};
+          chunk += kind < 5 ? static_cast<char>('a' + random() % 26)
+                   : kind < 7 ? moves[random() % 4]
+                              : static_cast<char>(random() % 256);
+        }
+        if (pick < 12) {
+          for (char c : chunk) w.PutGlyph(static_cast<std::uint8_t>(c));
+          for (char c : chunk) {
+            expected.bytes[expected.row - 1][expected.column - 1] = c;
+            expected.attributes[expected.row - 1][expected.column - 1] = w.Attribute();
+            if (++expected.column > expected.columns) {
+              expected.column = 1;
+              expected.Down(w.Attribute());
+            }
+          }
+        } else {
+          w.Put(chunk);
+          for (char c : chunk) expected.Put(static_cast<unsigned char>(c), w.Attribute());
+        }
+        ASSERT_EQ(w.Column(), expected.column) << "step " << step;
+        ASSERT_EQ(w.Row(), expected.row) << "step " << step;
+        const ScreenCells& cells = w.Cells();
+        for (int r = 1; r <= size.rows; ++r) {
+          for (int c = 1; c <= size.columns; ++c) {
+            ASSERT_EQ(cells.Byte(r, c), static_cast<unsigned char>(expected.bytes[r - 1][c - 1]))
+                << "step " << step << " cell " << r << "," << c;
+            ASSERT_EQ(cells.Attribute(r, c), expected.attributes[r - 1][c - 1])
+                << "step " << step << " cell " << r << "," << c;
           }
         }
-      } else {
-        w.Put(chunk);
-        for (char c : chunk) expected.Put(static_cast<unsigned char>(c), w.Attribute());
-      }
-      ASSERT_EQ(w.Column(), expected.column) << "step " << step;
-      ASSERT_EQ(w.Row(), expected.row) << "step " << step;
-      const ScreenCells& cells = w.Cells();
-      for (int r = 1; r <= size.rows; ++r) {
-        for (int c = 1; c <= size.columns; ++c) {
-          ASSERT_EQ(cells.Byte(r, c), static_cast<unsigned char>(expected.bytes[r - 1][c - 1]))
-              << "step " << step << " cell " << r << "," << c;
-          ASSERT_EQ(cells.Attribute(r, c), expected.attributes[r - 1][c - 1])
-              << "step " << step << " cell " << r << "," << c;
+        if (!console || pick % 4 != 0) continue;
+        w.Flush();
+        ASSERT_EQ(cell_io.console.cursor_column, expected.column) << "step " << step;
+        ASSERT_EQ(cell_io.console.cursor_row, expected.row) << "step " << step;
+        for (int r = 1; r <= size.rows; ++r) {
+          for (int c = 1; c <= size.columns; ++c) {
+            const auto byte = static_cast<std::uint8_t>(expected.bytes[r - 1][c - 1]);
+            ASSERT_EQ(cell_io.console.glyphs[r - 1][c - 1], static_cast<char16_t>(GlyphOf(byte)))
+                << "step " << step << " cell " << r << "," << c;
+            ASSERT_EQ(cell_io.console.attributes[r - 1][c - 1], expected.attributes[r - 1][c - 1])
+                << "step " << step << " cell " << r << "," << c;
+          }
         }
       }
     }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -236,11 +237,14 @@ TEST(ListRoots, TheFirstLinesAreWrittenAtOnceAndLargeWritesFollow) {
     ASSERT_EQ(first.size(), 33u);
     EXPECT_EQ(first[31] + "\n", ExpectedLine(roots, 32, 3, "\n"));
     EXPECT_EQ(listed.output, List(roots, 3, OneThread()).output);
-    // The rest in writes of 16 KiB and more (the fake terminal's clock
-    // stands still, so only a late block could flush a smaller piece).
+    // The rest in large writes of whole lines, a thousand lines and more
+    // each (the fake terminal's clock stands still, so only a late block
+    // could flush a smaller piece).
     if (workers) continue;
     for (std::size_t i = 1; i + 1 < listed.pieces.size(); ++i) {
-      EXPECT_GE(listed.pieces[i].size(), 16u * 1024u) << "write " << i << " of " << listed.pieces.size();
+      const std::string& piece = listed.pieces[i];
+      EXPECT_EQ(piece.back(), '\n') << "write " << i << " of " << listed.pieces.size();
+      EXPECT_GE(std::count(piece.begin(), piece.end(), '\n'), 1000) << "write " << i << " of " << listed.pieces.size();
     }
   }
 }

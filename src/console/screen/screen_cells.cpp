@@ -41,8 +41,7 @@ void ScreenCells::Clear(std::uint8_t attribute) {
   top_ = 0;
 }
 
-void ScreenCells::Write(int row, int column, const char* bytes, std::size_t count, std::uint8_t attribute) {
-  if (row < 1 || row > rows_ || column < 1 || column > columns_) return;
+void ScreenCells::WriteKept(int row, int column, const char* bytes, std::size_t count, std::uint8_t attribute) {
   const std::size_t room = static_cast<std::size_t>(columns_ - column + 1);
   const std::size_t n = count < room ? count : room;
   const std::size_t at = Index(row, column);

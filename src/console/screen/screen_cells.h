@@ -23,8 +23,11 @@ class ScreenCells {
   /// cells that come in are blanks in the attribute.
   void Resize(WindowSize size, int cursor_row, std::uint8_t attribute);
   void Clear(std::uint8_t attribute);
-  /// Bytes from a 1-based cell on, within its row.
-  void Write(int row, int column, const char* bytes, std::size_t count, std::uint8_t attribute);
+  /// Bytes from a 1-based cell on, within its row; nothing outside the
+  /// kept cells.
+  void Write(int row, int column, const char* bytes, std::size_t count, std::uint8_t attribute) {
+    if (row >= 1 && row <= rows_ && column >= 1 && column <= columns_) WriteKept(row, column, bytes, count, attribute);
+  }
   void Put(int row, int column, std::uint8_t byte, std::uint8_t attribute) {
     const char c = static_cast<char>(byte);
     Write(row, column, &c, 1, attribute);
@@ -43,6 +46,7 @@ class ScreenCells {
     const int stored = (top_ + row - 1) % rows_;
     return static_cast<std::size_t>(stored) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(column - 1);
   }
+  void WriteKept(int row, int column, const char* bytes, std::size_t count, std::uint8_t attribute);
   void BlankRow(int row, std::uint8_t attribute);
 
   int rows_ = 0;

@@ -1,37 +1,57 @@
 #pragma once
-// The console's output model: a window of cells with a cursor and a colour
-// attribute, kept by the program and mirrored onto the terminal. Output is
-// buffered and flushed when 64 KiB are pending, on Flush(), and on a clock of
-// about 30 ms checked every few dozen lines.
+// The console's screen: one model of a window of cells with a cursor and a
+// colour attribute, and one output, chosen once at start from the terminal,
+// that shows the model's changes on its medium (console/screen/
+// screen_output.h; a web terminal would be one more output).
 //
-// On a terminal the writer drives the screen itself: writing into the last
-// column is followed at once by our own CR LF, so the terminal never wraps a
-// row by itself, its cursor always stands where the model says, and the
-// result is the same whether its auto-wrap is on (as we leave it: terminals
-// are much faster with it on) or off. Sequences sent: CR, LF, BS, "CSI col G"
-// after an LF that leaves column 1 (so the result does not hang on the
-// terminal's output processing), "CSI row;col H" after a resize, "CSI H
-// CSI 2J" to clear, SGR colours (a colour that would not read on a light
-// background in the shade the theme rule of console/screen/colour_contrast.h gives).
-// It keeps what each cell shows, so the whole window can be drawn again.
+// The model applies the character output rules once for every output: which
+// byte moves the cursor where (13, 10, 8, 7; every other byte is a glyph),
+// the wrap at once after the last column, the scroll at the bottom row, the
+// cursor's place after a resize. It keeps what each cell of the window
+// shows, so the whole window can be drawn again, and looks at its clock
+// every few dozen lines: the terminal's notices are taken (a new size, a
+// window to draw again) and output that is due goes out, so a long listing
+// follows a resize and keeps appearing while it is written.
 //
-// As plain text (a pipe, a file, TERM=dumb) no escape sequence is ever sent:
-// there is no width or height, a line end is "\n", and the current row is
-// held as cells so that echoed edits come out as the screen would show them.
-//
-// On a console of cells (console/platform/cell_console.h) the model is drawn into the
-// console's own cells: runs of glyphs in one row and one attribute, the
-// window scrolled and cleared by the console, the cursor placed before waits.
+// What each output does with the model's changes:
+// - Terminal bytes (terminal_output.h) send what keeps the terminal's cursor
+//   where the model's stands: glyphs as UTF-8 (printable ASCII as it
+//   stands), CR, BS and LF as themselves, "CSI col G" after an LF that
+//   leaves column 1 (so the result does not hang on the terminal's output
+//   processing), "CSI row;col H" at the first byte after a resize, "CSI H
+//   CSI 2J" to clear, SGR colours before a cell or a scrolled-in row needs
+//   them (a colour that would not read on a light background in the shade
+//   the theme rule of colour_contrast.h gives). A full row is ended at once
+//   by our own CR LF, so the terminal never wraps a row by itself and the
+//   result is the same whether its auto-wrap is on (as we leave it:
+//   terminals are much faster with it on) or off. A repaint draws the
+//   model's cells.
+// - Plain text (a pipe, a file, TERM=dumb; plain_text_output.h) never sends
+//   an escape sequence. It has no window: rows have no end, nothing scrolls,
+//   a line feed ends the line, a line end is "\n", a resize or a repaint
+//   means nothing. Glyphs and moves go into the row being written, held as
+//   cells; a line feed writes what of the row is not out yet, or the whole
+//   row again after a CR when a cell already out has changed, so that echoed
+//   edits come out as a screen would show them. A clear ends an unfinished
+//   row. Whole lines of printable ASCII go out as they stand.
+// - A console of cells (console/platform/cell_console.h; cell_console_output.h)
+//   gathers glyphs into a run of one row and one attribute and draws it when
+//   the run ends; the console scrolls and clears its window itself, keeps its
+//   own cells and cursor through a resize, and has its cursor placed on
+//   Flush, before every wait for a key.
+// Bytes for a terminal or plain text are buffered and written when 64 KiB
+// are pending, on Flush(), and on the clock about 30 ms after the last write.
 
-#include <array>
 #include <cstdint>
-#include <string>
+#include <memory>
 #include <string_view>
 
 #include "console/keys/key_codes.h"
 #include "console/platform/cell_console.h"
 #include "console/platform/terminal_io.h"
+#include "console/platform/terminal_io.h"
 #include "console/screen/screen_cells.h"
+#include "console/screen/screen_output.h"
 
 namespace nthroots {
 
@@ -40,16 +60,14 @@ namespace nthroots {
 namespace output_byte {
 inline constexpr std::uint8_t kBell = control::kBell;            // shows nothing, moves nothing
 inline constexpr std::uint8_t kBackspace = control::kBackspace;  // one column left, not past the first
-inline constexpr std::uint8_t kLineFeed = control::kLineFeed;    // the start of the next row
+inline constexpr std::uint8_t kLineFeed = control::kLineFeed;    // one row down, in the same column
 inline constexpr std::uint8_t kCarriageReturn = control::kEnter;  // the first column of the row
 }  // namespace output_byte
 
-/// Thrown when the output has gone (closed, EPIPE): the program ends quietly.
-struct OutputGone {};
-
 class ScreenWriter {
  public:
-  /// start_attribute 0x07 stands for the terminal's own default colours.
+  /// Shows the model on the output that io calls for. start_attribute 0x07
+  /// stands for the terminal's own default colours.
   ScreenWriter(TerminalIo& io, std::uint8_t start_attribute = 0x07);
   /// Writes what is pending; never throws.
   ~ScreenWriter();
@@ -73,14 +91,14 @@ class ScreenWriter {
   void Put(std::string_view bytes);
   void Put(char byte) { Put(std::string_view(&byte, 1)); }
 
-  /// The line end that PutLines takes: "\n" as plain text, "\r\n" on a
-  /// terminal.
-  std::string_view LineEnd() const { return plain_ ? std::string_view("\n") : std::string_view("\r\n"); }
+  /// The line end that PutLines takes: "\n" as plain text, "\r\n" in a
+  /// window.
+  std::string_view LineEnd() const { return has_window_ ? std::string_view("\r\n") : std::string_view("\n"); }
 
   /// Whole lines, each ending in LineEnd(): the same as Put, for a listing.
   /// As plain text, lines of printable ASCII that start in the left column
   /// go out as they stand, a large piece in one write straight from the
-  /// caller's buffer; on a terminal they take Put's way through the cells.
+  /// caller's buffer; in a window they take Put's way through the cells.
   void PutLines(std::string_view lines);
 
   /// Draws the byte's glyph in the cell under the cursor and moves on, also
@@ -88,15 +106,13 @@ class ScreenWriter {
   void PutGlyph(std::uint8_t byte);
 
   /// 1-based cursor position in the window.
-  int Column() const { return column_; }
-  int Row() const { return row_; }
+  int Column() const { return cursor_.column; }
+  int Row() const { return cursor_.row; }
+  /// The window's size; plain text has no limits.
   WindowSize Window() const { return window_; }
 
-  /// Follows a change of the window's size. A cursor right of the new
-  /// window goes on at the start of the next row: the terminal has cut its
-  /// row there. The writer also takes the terminal's notices itself
-  /// (TakeNotices) on its clock checks and on Flush, so a long listing
-  /// follows a resize.
+  /// Follows a change of the window's size. The writer also takes the
+  /// terminal's notices itself (TakeNotices) on its clock and on Flush.
   void Resize(WindowSize size);
 
   /// Takes the terminal's notices: a new window size (Resize), a window to
@@ -104,72 +120,43 @@ class ScreenWriter {
   void TakeNotices();
 
   /// Draws the whole window again from the kept cells, the cursor and the
-  /// colours where they were; what is still pending is drawn with it. Plain
-  /// text has no window: nothing happens.
+  /// colours where they were; what is still pending is drawn with it.
   void Repaint();
 
-  /// What the window shows (terminal output only).
-  const ScreenCells& Cells() const { return screen_cells_; }
+  /// What the window shows (nothing is kept of plain text).
+  const ScreenCells& Cells() const { return cells_; }
 
-  /// Writes everything pending to the terminal. Throws OutputGone.
+  /// Everything shown so far reaches the output. Throws OutputGone.
   void Flush();
 
  private:
-  void PutTerminal(const char* p, const char* end);
-  void PutPlain(const char* p, const char* end);
-  void LineDown();
-  void WrapRow();
+  RowEnd RowEndHere() const { return cursor_.row < window_.rows ? RowEnd::kNextRow : RowEnd::kScroll; }
+  // Inline (defined in screen_writer.cpp only): Put's path for every run
+  // and line end.
+  inline void DrawText(const char* text, int count);
+  void DrawGlyph(std::uint8_t byte);
+  void CarriageReturn();
+  void Backspace();
+  inline void LineFeed();
+  inline void NewLine();
+  inline void NextRow(RowEnd end);
+  inline void AfterLine();
   void ClockCheck();
-  void AfterLine();
-  void SendColours();
-  const std::string& ForegroundText(std::uint8_t attribute) const;
-  void SendPosition();
-  void SetCell(int index, char byte);
-  void EmitRow();
-  void EndPlainRow();
-  void WritePending();
-  void WriteOut(const char* data, std::size_t length);
-  // The cell console path (screen_writer_cells.cpp).
-  void PutCells(const char* p, const char* end);
-  void CellGlyph(std::uint8_t byte);
-  void CellLineDown();
-  void EndCellRun();
-  void PlaceCellCursor();
-  void CellCheck(bool ok);
+  void CheckOutput() const {
+    if (output_->Gone()) throw OutputGone{};
+  }
 
   TerminalIo& io_;
-  const bool plain_;
-  const bool colours_;
+  const std::unique_ptr<ScreenOutput> output_;
+  const bool has_window_;
   WindowSize window_;
-  int column_ = 1;
-  int row_ = 1;
+  // Handed to the output by reference: a copy made right after one of its
+  // fields changed would wait for that store.
+  ScreenCursor cursor_;
   std::uint8_t attribute_;
   const std::uint8_t blank_attribute_;  // new cells of a resized window
-  int sent_attribute_ = -1;  // what the terminal shows; -1: not known yet
-  // SGR parameters of each foreground colour, on the terminal's own
-  // background (where the theme rule applies) and on a palette background.
-  static constexpr int kColours = 16;
-  std::array<std::string, kColours> foreground_on_default_;
-  std::array<std::string, kColours> foreground_;
-  bool reposition_ = false;  // the terminal's cursor must be placed first
-  bool gone_ = false;
-  int lines_ = 0;                // line feeds since the last clock check
-  std::uint64_t last_write_ms_ = 0;
-  std::string pending_;
-  // Plain text: the current row's bytes, how many of them are written out,
-  // and whether one already written has changed since.
-  std::string cells_;
-  std::size_t cells_written_ = 0;
-  bool cells_changed_ = false;
-  // Terminal output: every cell of the window.
-  ScreenCells screen_cells_;
-  // A cell console: the run of glyphs not yet drawn, where it starts and in
-  // which attribute.
-  CellConsole* const cell_console_;
-  std::u16string run_;
-  int run_column_ = 1;
-  int run_row_ = 1;
-  std::uint8_t run_attribute_ = 0;
+  ScreenCells cells_;
+  int lines_ = 0;  // rows left since the last clock check
 };
 
 }  // namespace nthroots
