@@ -49,7 +49,6 @@
 #include "console/keys/key_codes.h"
 #include "console/platform/cell_console.h"
 #include "console/platform/terminal_io.h"
-#include "console/platform/terminal_io.h"
 #include "console/screen/screen_cells.h"
 #include "console/screen/screen_output.h"
 
