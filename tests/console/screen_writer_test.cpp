@@ -15,6 +15,10 @@
 namespace nthroots {
 namespace {
 
+// A count or 0-based index of the window's rows or columns, which the
+// writer gives as int.
+std::size_t Count(int value) { return static_cast<std::size_t>(value); }
+
 using testing::FakeTerminal;
 
 // The writer looks at its clock "every few dozen lines": a bound for that,
@@ -617,8 +621,8 @@ TEST(ScreenWriterFlush, DestructorWritesWhatIsPending) {
 class FakeCellConsole : public CellConsole {
  public:
   FakeCellConsole(WindowSize size, std::uint8_t attribute)
-      : size_(size), start_(attribute), glyphs(size.rows, std::u16string(size.columns, u' ')),
-        attributes(size.rows, std::vector<std::uint8_t>(size.columns, attribute)) {}
+      : size_(size), start_(attribute), glyphs(Count(size.rows), std::u16string(Count(size.columns), u' ')),
+        attributes(Count(size.rows), std::vector<std::uint8_t>(Count(size.columns), attribute)) {}
 
   KeyStatus ReadKeyEvent(KeyEvent*, int) override { return KeyStatus::kEnd; }
   std::uint8_t StartAttribute() const override { return start_; }
@@ -629,8 +633,8 @@ class FakeCellConsole : public CellConsole {
     EXPECT_TRUE(row >= 1 && row <= size_.rows && column >= 1 && column + static_cast<int>(text.size()) - 1 <= size_.columns)
         << "a run within one row of the window";
     for (std::size_t i = 0; i < text.size() && column + static_cast<int>(i) <= size_.columns; ++i) {
-      glyphs[row - 1][column - 1 + i] = text[i];
-      attributes[row - 1][column - 1 + i] = attribute;
+      glyphs[Count(row - 1)][Count(column - 1) + i] = text[i];
+      attributes[Count(row - 1)][Count(column - 1) + i] = attribute;
     }
     return Answer();
   }
@@ -653,7 +657,7 @@ class FakeCellConsole : public CellConsole {
     return Answer();
   }
 
-  std::u16string_view Row(int row) const { return glyphs[row - 1]; }
+  std::u16string_view Row(int row) const { return glyphs[Count(row - 1)]; }
 
   std::string log;
   int calls_until_failure = -1;  // -1: never fails
@@ -666,8 +670,8 @@ class FakeCellConsole : public CellConsole {
     return {digits[attribute >> 4], digits[attribute & 15]};
   }
   void BlankRow(int r, std::uint8_t attribute) {
-    glyphs[r].assign(size_.columns, u' ');
-    attributes[r].assign(size_.columns, attribute);
+    glyphs[Count(r)].assign(Count(size_.columns), u' ');
+    attributes[Count(r)].assign(Count(size_.columns), attribute);
   }
   bool Answer() {
     if (calls_until_failure < 0) return true;
@@ -779,9 +783,12 @@ TEST(ScreenWriterCellConsole, AFailedCallEndsTheOutput) {
 // The character output rules written out once more, cell by cell, to check
 // the writer's kept window against.
 struct ReferenceWindow {
-  ReferenceWindow(int columns, int rows, std::uint8_t attribute)
-      : columns(columns), rows(rows), bytes(rows, std::string(columns, ' ')),
-        attributes(rows, std::vector<std::uint8_t>(columns, attribute)) {}
+  ReferenceWindow(int window_columns, int window_rows, std::uint8_t attribute)
+      : columns(window_columns), rows(window_rows), bytes(Count(rows), std::string(Count(columns), ' ')),
+        attributes(Count(rows), std::vector<std::uint8_t>(Count(columns), attribute)) {}
+
+  char& Byte(int r, int c) { return bytes[Count(r - 1)][Count(c - 1)]; }
+  std::uint8_t& Attribute(int r, int c) { return attributes[Count(r - 1)][Count(c - 1)]; }
 
   void Put(unsigned char b, std::uint8_t attribute) {
     if (b == 13) {
@@ -791,8 +798,8 @@ struct ReferenceWindow {
     } else if (b == 8) {
       if (column > 1) --column;
     } else if (b != 7) {
-      bytes[row - 1][column - 1] = static_cast<char>(b);
-      attributes[row - 1][column - 1] = attribute;
+      Byte(row, column) = static_cast<char>(b);
+      Attribute(row, column) = attribute;
       ++column;
     }
     if (column > columns) {
@@ -806,9 +813,9 @@ struct ReferenceWindow {
       return;
     }
     bytes.erase(bytes.begin());
-    bytes.push_back(std::string(columns, ' '));
+    bytes.push_back(std::string(Count(columns), ' '));
     attributes.erase(attributes.begin());
-    attributes.push_back(std::vector<std::uint8_t>(columns, attribute));
+    attributes.push_back(std::vector<std::uint8_t>(Count(columns), attribute));
   }
   void Clear(std::uint8_t attribute) {
     *this = ReferenceWindow(columns, rows, attribute);
@@ -837,7 +844,7 @@ TEST(ScreenWriterCells, KeptCellsFollowTheOutputRulesForRandomOutput) {
       ScreenWriter w(io, 0x17);
       ReferenceWindow expected(size.columns, size.rows, 0x17);
       for (int step = 0; step < 2000; ++step) {
-        const unsigned pick = random() % 100;
+        const auto pick = static_cast<unsigned>(random() % 100);
         if (pick < 3) {
           w.ClearScreen();
           expected.Clear(w.Attribute());
@@ -849,10 +856,10 @@ TEST(ScreenWriterCells, KeptCellsFollowTheOutputRulesForRandomOutput) {
           continue;
         }
         std::string chunk;
-        const unsigned length = 1 + random() % 12;
+        const auto length = static_cast<unsigned>(1 + random() % 12);
         for (unsigned i = 0; i < length; ++i) {
           // Mostly text, often the bytes that move the cursor.
-          const unsigned kind = random() % 8;
+          const auto kind = static_cast<unsigned>(random() % 8);
           const char moves[] = {13, 10, 8, 7};
           chunk += kind < 5 ? static_cast<char>('a' + random() % 26)
                    : kind < 7 ? moves[random() % 4]
@@ -861,8 +868,8 @@ TEST(ScreenWriterCells, KeptCellsFollowTheOutputRulesForRandomOutput) {
         if (pick < 12) {
           for (char c : chunk) w.PutGlyph(static_cast<std::uint8_t>(c));
           for (char c : chunk) {
-            expected.bytes[expected.row - 1][expected.column - 1] = c;
-            expected.attributes[expected.row - 1][expected.column - 1] = w.Attribute();
+            expected.Byte(expected.row, expected.column) = c;
+            expected.Attribute(expected.row, expected.column) = w.Attribute();
             if (++expected.column > expected.columns) {
               expected.column = 1;
               expected.Down(w.Attribute());
@@ -877,9 +884,9 @@ TEST(ScreenWriterCells, KeptCellsFollowTheOutputRulesForRandomOutput) {
         const ScreenCells& cells = w.Cells();
         for (int r = 1; r <= size.rows; ++r) {
           for (int c = 1; c <= size.columns; ++c) {
-            ASSERT_EQ(cells.Byte(r, c), static_cast<unsigned char>(expected.bytes[r - 1][c - 1]))
+            ASSERT_EQ(cells.Byte(r, c), static_cast<unsigned char>(expected.Byte(r, c)))
                 << "step " << step << " cell " << r << "," << c;
-            ASSERT_EQ(cells.Attribute(r, c), expected.attributes[r - 1][c - 1])
+            ASSERT_EQ(cells.Attribute(r, c), expected.Attribute(r, c))
                 << "step " << step << " cell " << r << "," << c;
           }
         }
@@ -889,10 +896,10 @@ TEST(ScreenWriterCells, KeptCellsFollowTheOutputRulesForRandomOutput) {
         ASSERT_EQ(cell_io.console.cursor_row, expected.row) << "step " << step;
         for (int r = 1; r <= size.rows; ++r) {
           for (int c = 1; c <= size.columns; ++c) {
-            const auto byte = static_cast<std::uint8_t>(expected.bytes[r - 1][c - 1]);
-            ASSERT_EQ(cell_io.console.glyphs[r - 1][c - 1], static_cast<char16_t>(GlyphOf(byte)))
+            const auto byte = static_cast<std::uint8_t>(expected.Byte(r, c));
+            ASSERT_EQ(cell_io.console.Row(r)[Count(c - 1)], static_cast<char16_t>(GlyphOf(byte)))
                 << "step " << step << " cell " << r << "," << c;
-            ASSERT_EQ(cell_io.console.attributes[r - 1][c - 1], expected.attributes[r - 1][c - 1])
+            ASSERT_EQ(cell_io.console.attributes[Count(r - 1)][Count(c - 1)], expected.Attribute(r, c))
                 << "step " << step << " cell " << r << "," << c;
           }
         }

@@ -51,7 +51,9 @@ std::string ReadFile(const std::string& path) {
 struct Image {
   int width = 0, height = 0;
   std::vector<std::uint8_t> rgba;  // 4 bytes per pixel
-  const std::uint8_t* At(int x, int y) const { return &rgba[(static_cast<std::size_t>(y) * width + x) * 4]; }
+  const std::uint8_t* At(int x, int y) const {
+    return &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4];
+  }
 };
 
 std::uint32_t Big32(const std::string& s, std::size_t at) {
@@ -78,24 +80,26 @@ bool DecodePng(const std::string& png, Image& image) {
     }
     at += 12 + length;
   }
-  const int channels = colour_type == 6 ? 4 : colour_type == 2 ? 3 : 0;
+  const std::size_t channels = colour_type == 6 ? 4 : colour_type == 2 ? 3 : 0;
   if (channels == 0) return false;
-  const std::size_t stride = static_cast<std::size_t>(image.width) * channels;
-  std::vector<std::uint8_t> raw((stride + 1) * image.height);
+  const auto width = static_cast<std::size_t>(image.width);
+  const auto height = static_cast<std::size_t>(image.height);
+  const std::size_t stride = width * channels;
+  std::vector<std::uint8_t> raw((stride + 1) * height);
   uLongf raw_size = raw.size();
   if (uncompress(raw.data(), &raw_size, reinterpret_cast<const Bytef*>(idat.data()), idat.size()) != Z_OK) {
     return false;
   }
-  std::vector<std::uint8_t> pixels(stride * image.height);
-  for (int y = 0; y < image.height; ++y) {
+  std::vector<std::uint8_t> pixels(stride * height);
+  for (std::size_t y = 0; y < height; ++y) {
     const std::uint8_t filter = raw[y * (stride + 1)];
     const std::uint8_t* in = &raw[y * (stride + 1) + 1];
     std::uint8_t* out = &pixels[y * stride];
     const std::uint8_t* up = y > 0 ? &pixels[(y - 1) * stride] : nullptr;
     for (std::size_t i = 0; i < stride; ++i) {
-      const int a = i >= static_cast<std::size_t>(channels) ? out[i - channels] : 0;
+      const int a = i >= channels ? out[i - channels] : 0;
       const int b = up ? up[i] : 0;
-      const int c = (up && i >= static_cast<std::size_t>(channels)) ? up[i - channels] : 0;
+      const int c = (up && i >= channels) ? up[i - channels] : 0;
       int predicted = 0;
       switch (filter) {
         case 0: predicted = 0; break;
@@ -113,9 +117,9 @@ bool DecodePng(const std::string& png, Image& image) {
       out[i] = static_cast<std::uint8_t>(in[i] + predicted);
     }
   }
-  image.rgba.resize(static_cast<std::size_t>(image.width) * image.height * 4);
-  for (std::size_t p = 0; p < static_cast<std::size_t>(image.width) * image.height; ++p) {
-    for (int ch = 0; ch < 4; ++ch) image.rgba[p * 4 + ch] = ch < channels ? pixels[p * channels + ch] : 255;
+  image.rgba.resize(width * height * 4);
+  for (std::size_t p = 0; p < width * height; ++p) {
+    for (std::size_t ch = 0; ch < 4; ++ch) image.rgba[p * 4 + ch] = ch < channels ? pixels[p * channels + ch] : 255;
   }
   return true;
 }

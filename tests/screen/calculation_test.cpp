@@ -31,7 +31,7 @@ std::vector<std::string> ResultRows(const std::string& header, const std::vector
 
 void ExpectScreen(const PtyScreen& pty, const std::vector<std::string>& rows) {
   for (int r = 1; r <= pty.Rows(); ++r) {
-    const std::string expected = r <= static_cast<int>(rows.size()) ? rows[r - 1] : "";
+    const std::string expected = r <= static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(r - 1)] : "";
     EXPECT_EQ(pty.Row(r), expected) << "row " << r << "\n" << pty.Dump();
   }
 }

@@ -73,10 +73,10 @@ std::vector<int> NewlyHandledSignals() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::ValuesIn(NewlyHandledSignals()),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           std::string name = sigabbrev_np(info.param) ? sigabbrev_np(info.param) : "";
-                           return name.empty() ? "SIG" + std::to_string(info.param)
-                                               : name + "_" + std::to_string(info.param);
+                         [](const ::testing::TestParamInfo<int>& param_info) {
+                           std::string name = sigabbrev_np(param_info.param) ? sigabbrev_np(param_info.param) : "";
+                           return name.empty() ? "SIG" + std::to_string(param_info.param)
+                                               : name + "_" + std::to_string(param_info.param);
                          });
 
 Options Shell(const std::string& script, std::vector<std::string> arguments = {}) {
@@ -187,7 +187,7 @@ TEST(JobControl, AStoppedProgramGivesTheTerminalBackAndTakesItAgainWithTheScreen
     EXPECT_EQ(pty.Text(), screen) << pty.Dump();
     EXPECT_EQ(pty.CursorRow(), row);
     EXPECT_EQ(pty.CursorColumn(), column);
-    for (int r = 1; r <= pty.Rows(); ++r) EXPECT_EQ(pty.ForegroundMap(r), colours[r - 1]) << "row " << r;
+    for (int r = 1; r <= pty.Rows(); ++r) EXPECT_EQ(pty.ForegroundMap(r), colours[static_cast<std::size_t>(r - 1)]) << "row " << r;
     EXPECT_TRUE(pty.AutoWrap()) << "the program wraps by itself and leaves auto-wrap on";
     EXPECT_EQ(pty.KeyboardModesPushed(), 1);
     const auto now = pty.TermiosNow();

@@ -207,7 +207,7 @@ TEST(TerminalSafety, AResizeAtAQuestionIsFollowedByLaterOutput) {
                                          "Root 1:  2", "Root 2: -1 + 1.732i", "Root 3: -1 - 1.732i", "",
                                          text::kHitLine, Trim(std::string(prompt::kCommand))};
   for (int r = 1; r <= 25; ++r) {
-    EXPECT_EQ(pty.Row(r), r <= 11 ? rows[r - 1] : "") << "row " << r << "\n" << pty.Dump();
+    EXPECT_EQ(pty.Row(r), r <= 11 ? rows[static_cast<std::size_t>(r - 1)] : "") << "row " << r << "\n" << pty.Dump();
   }
   EXPECT_EQ(pty.CursorRow(), 11);
   EXPECT_EQ(pty.CursorColumn(), static_cast<int>(prompt::kCommand.size()) + 1);
@@ -222,7 +222,7 @@ TEST(TerminalSafety, AResizeAtAQuestionIsFollowedByLaterOutput) {
        std::string(prompt::kCommand)},
       60);
   for (int r = 1; r <= 25; ++r) {
-    EXPECT_EQ(pty.Row(r), r <= static_cast<int>(narrow.size()) ? narrow[r - 1] : "") << "row " << r << "\n"
+    EXPECT_EQ(pty.Row(r), r <= static_cast<int>(narrow.size()) ? narrow[static_cast<std::size_t>(r - 1)] : "") << "row " << r << "\n"
                                                                                     << pty.Dump();
   }
   ASSERT_TRUE(pty.Send("\x1b"));
@@ -325,7 +325,7 @@ TEST(TerminalSafety, ExtremeAndRepeatedResizesNeitherCrashNorHang) {
                                                   std::string(prompt::kCommand)},
                                                  80);
   for (int r = 1; r <= 25; ++r) {
-    EXPECT_EQ(pty.Row(r), r <= static_cast<int>(rows.size()) ? rows[r - 1] : "") << "row " << r << "\n" << pty.Dump();
+    EXPECT_EQ(pty.Row(r), r <= static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(r - 1)] : "") << "row " << r << "\n" << pty.Dump();
   }
   ASSERT_TRUE(pty.Send("\x1b"));
   ASSERT_TRUE(pty.WaitExit()) << pty.Dump();

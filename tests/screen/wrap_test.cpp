@@ -24,7 +24,7 @@ std::vector<std::string> CubeRootsRows(int columns) {
 
 void ExpectScreen(const PtyScreen& pty, const std::vector<std::string>& rows) {
   for (int r = 1; r <= pty.Rows(); ++r) {
-    const std::string expected = r <= static_cast<int>(rows.size()) ? rows[r - 1] : "";
+    const std::string expected = r <= static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(r - 1)] : "";
     EXPECT_EQ(pty.Row(r), expected) << "row " << r << "\n" << pty.Dump();
   }
 }
@@ -67,7 +67,7 @@ TEST(Wrap, RowsExactlyAsWideAsTheWindowAndWidthChangesKeepCellsAndCursor) {
       const std::vector<std::string> rows = CubeRootsRows(columns);
       ASSERT_TRUE(pty.WaitUntil([&] {
         for (int r = 1; r <= pty.Rows(); ++r) {
-          if (pty.Row(r) != (r <= static_cast<int>(rows.size()) ? rows[r - 1] : "")) return false;
+          if (pty.Row(r) != (r <= static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(r - 1)] : "")) return false;
         }
         return true;
       })) << pty.Dump();

@@ -13,8 +13,8 @@ namespace nthroots::testing {
 
 class FakeTerminal : public TerminalIo {
  public:
-  explicit FakeTerminal(OutputKind output = OutputKind::kTerminal, InputKind input = InputKind::kTerminal)
-      : output_(output), input_(input) {}
+  explicit FakeTerminal(OutputKind output_kind = OutputKind::kTerminal, InputKind input_kind = InputKind::kTerminal)
+      : output_(output_kind), input_(input_kind) {}
 
   /// Queues bytes that arrive together in one read.
   void Type(std::string bytes) { chunks_.push_back(std::move(bytes)); }

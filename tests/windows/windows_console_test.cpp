@@ -311,7 +311,7 @@ TEST_F(WindowsConsoleTest, WholeProgramFirstScreenInsertAndEsc) {
     EXPECT_EQ(Row(static_cast<int>(i) + 1), rows[i]) << "row " << i + 1;
   }
   const int columns = Columns();
-  const std::string yellow_title = std::string(kTitle.size(), 'Y') + std::string(columns - kTitle.size(), '.');
+  const std::string yellow_title = std::string(kTitle.size(), 'Y') + std::string(static_cast<std::size_t>(columns) - kTitle.size(), '.');
   for (int row = 1; row <= 13; ++row) {
     EXPECT_EQ(AttributeMap(row), row <= 2 ? yellow_title : std::string(static_cast<std::size_t>(columns), '.'))
         << "row " << row;

@@ -17,7 +17,7 @@ const std::array<GlyphText, 256>& GlyphTable() {
   static const std::array<GlyphText, 256> table = [] {
     std::array<GlyphText, 256> t{};
     std::string text;
-    for (int b = 0; b < 256; ++b) {
+    for (std::size_t b = 0; b < t.size(); ++b) {
       text.clear();
       AppendUtf8(text, GlyphOf(static_cast<std::uint8_t>(b)));
       const std::size_t length = text.size() < sizeof t[b].bytes ? text.size() : sizeof t[b].bytes;

@@ -85,9 +85,9 @@ int BackgroundSgr(std::uint8_t attribute) {
 
 TerminalOutput::TerminalOutput(TerminalIo& io) : ByteOutput(io), colours_(io.Colours()) {
   const TerminalTheme theme = io.Theme();
-  for (int colour = 0; colour < kColours; ++colour) {
-    foreground_on_default_[colour] = ForegroundParameters(colour, true, theme);
-    foreground_[colour] = ForegroundParameters(colour, false, theme);
+  for (std::size_t colour = 0; colour < foreground_.size(); ++colour) {
+    foreground_on_default_[colour] = ForegroundParameters(static_cast<int>(colour), true, theme);
+    foreground_[colour] = ForegroundParameters(static_cast<int>(colour), false, theme);
   }
 }
 
@@ -226,7 +226,7 @@ void TerminalOutput::SendNewColours(std::uint8_t attribute) {
 }
 
 const std::string& TerminalOutput::ForegroundText(std::uint8_t attribute) const {
-  const int fg = attribute & 0x0F;
+  const std::size_t fg = attribute & 0x0Fu;
   const bool default_background = ((attribute >> 4) & 0x0F) == 0;
   return default_background ? foreground_on_default_[fg] : foreground_[fg];
 }
