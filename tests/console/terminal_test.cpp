@@ -680,6 +680,19 @@ int ReportRepaintsUntilQ(PosixTerminal& t) {
   }
 }
 
+// A terminal in a child on the pty that reports every repaint until "q",
+// its start-up queries answered with `replies`.
+void StartRepaintReporter(Pty& pty, Peer& peer, ChildProcess& child, const char* replies) {
+  StartChild(child, OnPty(pty), [] {
+    PosixTerminal t;
+    t.Write("READY", 5);
+    return ReportRepaintsUntilQ(t);
+  });
+  ASSERT_TRUE(peer.WaitFor("\x1b[c"));
+  peer.Type(replies);
+  ASSERT_TRUE(peer.WaitFor("READY"));
+}
+
 TEST(TerminalJobControl, AfterAStopThatCannotBeCaughtTheTerminalIsTakenAgain) {
   for (bool protocol : {false, true}) {
     SCOPED_TRACE(protocol ? "keyboard protocol" : "plain keys");
@@ -687,14 +700,7 @@ TEST(TerminalJobControl, AfterAStopThatCannotBeCaughtTheTerminalIsTakenAgain) {
     const termios before = pty.Now();
     Peer peer(pty.Master());
     ChildProcess child;
-  StartChild(child, OnPty(pty), [] {
-      PosixTerminal t;
-      t.Write("READY", 5);
-      return ReportRepaintsUntilQ(t);
-    });
-    ASSERT_TRUE(peer.WaitFor("\x1b[c"));
-    peer.Type(protocol ? kProtocolReplies : kDa1);
-    ASSERT_TRUE(peer.WaitFor("READY"));
+    ASSERT_NO_FATAL_FAILURE(StartRepaintReporter(pty, peer, child, protocol ? kProtocolReplies : kDa1));
     const termios raw = pty.Now();
     child.Signal(SIGSTOP);
     ASSERT_TRUE(WaitStopped(child.Pid()));
@@ -726,14 +732,7 @@ TEST(TerminalJobControl, AStopRequestGivesTheTerminalBackThenTakesItAgain) {
   const termios before = pty.Now();
   Peer peer(pty.Master());
   ChildProcess child;
-  StartChild(child, OnPty(pty), [] {
-    PosixTerminal t;
-    t.Write("READY", 5);
-    return ReportRepaintsUntilQ(t);
-  });
-  ASSERT_TRUE(peer.WaitFor("\x1b[c"));
-  peer.Type(kProtocolReplies);
-  ASSERT_TRUE(peer.WaitFor("READY"));
+  ASSERT_NO_FATAL_FAILURE(StartRepaintReporter(pty, peer, child, kProtocolReplies));
   const termios raw = pty.Now();
   const std::size_t at_stop = peer.seen.size();
   child.Signal(SIGTSTP);

@@ -29,13 +29,6 @@ std::vector<std::string> ResultRows(const std::string& header, const std::vector
   return WrapRows(lines, 80);
 }
 
-void ExpectScreen(const PtyScreen& pty, const std::vector<std::string>& rows) {
-  for (int r = 1; r <= pty.Rows(); ++r) {
-    const std::string expected = r <= static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(r - 1)] : "";
-    EXPECT_EQ(pty.Row(r), expected) << "row " << r << "\n" << pty.Dump();
-  }
-}
-
 TEST(Calculation, KeysTypedBeforeTheProgramIsReadyCountAsTyped) {
   // Sent at once after the start, usually before the terminal is in raw
   // mode, where its line translation turns every Enter into a line feed.

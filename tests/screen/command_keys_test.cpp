@@ -33,13 +33,6 @@ std::vector<std::string> CubeRootsOf8Rows() {
                   80);
 }
 
-void ExpectScreen(const PtyScreen& pty, const std::vector<std::string>& rows) {
-  for (int r = 1; r <= pty.Rows(); ++r) {
-    const std::string expected = r <= static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(r - 1)] : "";
-    EXPECT_EQ(pty.Row(r), expected) << "row " << r << "\n" << pty.Dump();
-  }
-}
-
 enum class Next { kCalculation, kForms, kSettings };
 
 const char* Name(Next next) {

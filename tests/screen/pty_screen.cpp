@@ -610,6 +610,13 @@ bool Answer(PtyScreen& pty, std::string_view prompt, std::string_view answer) {
   return ::testing::AssertionSuccess();
 }
 
+void ExpectScreen(const PtyScreen& pty, const std::vector<std::string>& rows) {
+  for (int r = 1; r <= pty.Rows(); ++r) {
+    const std::string expected = r <= static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(r - 1)] : "";
+    EXPECT_EQ(pty.Row(r), expected) << "row " << r << "\n" << pty.Dump();
+  }
+}
+
 std::vector<std::string> WrapRows(const std::vector<std::string>& lines, int columns) {
   std::vector<std::string> rows;
   const auto width = static_cast<std::size_t>(columns);

@@ -277,6 +277,10 @@ struct Answers {
 /// characters is followed by an empty row.
 std::vector<std::string> WrapRows(const std::vector<std::string>& lines, int columns);
 
+/// Every row of the screen is the row given (rows past the list are empty),
+/// each difference reported with the whole screen.
+void ExpectScreen(const PtyScreen& pty, const std::vector<std::string>& rows);
+
 /// The terminal is as the program found it: termios as before the start,
 /// auto-wrap on, default colours and attributes, the cursor shown.
 ::testing::AssertionResult TerminalGivenBack(const PtyScreen& pty);

@@ -22,13 +22,6 @@ std::vector<std::string> CubeRootsRows(int columns) {
                   columns);
 }
 
-void ExpectScreen(const PtyScreen& pty, const std::vector<std::string>& rows) {
-  for (int r = 1; r <= pty.Rows(); ++r) {
-    const std::string expected = r <= static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(r - 1)] : "";
-    EXPECT_EQ(pty.Row(r), expected) << "row " << r << "\n" << pty.Dump();
-  }
-}
-
 // After the command prompt the cursor stands right of it, or, when the
 // prompt filled its last row, in the left column of the row below.
 void ExpectCursorAfterThePrompt(const PtyScreen& pty, const std::vector<std::string>& rows, int columns) {
