@@ -71,6 +71,16 @@ TEST(ColourAnswers, MatchedWholeInPiecesOrBroken) {
       {"broken by a control byte", "\x1b]11;rgb:f\r1", Match::kNone, true, 10, ""},
       {"broken by ESC not ST", "\x1b]11;rgb:f\x1b[A", Match::kNone, true, 10, ""},
       {"too long", "\x1b]11;" + std::string(100, 'f'), Match::kNone, true, kMaxColourReply, ""},
+      // At the limit: ended by BEL or by ST within it, or broken where ST
+      // would end past it (then no longer waited for).
+      {"longest with BEL", "\x1b]11;" + std::string(kMaxColourReply - 6, 'f') + "\x07", Match::kComplete, true,
+       kMaxColourReply, std::string(kMaxColourReply - 6, 'f')},
+      {"longest with ST", "\x1b]11;" + std::string(kMaxColourReply - 7, 'f') + "\x1b\\", Match::kComplete, true,
+       kMaxColourReply, std::string(kMaxColourReply - 7, 'f')},
+      {"ST one past the limit", "\x1b]11;" + std::string(kMaxColourReply - 6, 'f') + "\x1b\\", Match::kNone, true,
+       kMaxColourReply - 1, ""},
+      {"its ESC at the limit", "\x1b]11;" + std::string(kMaxColourReply - 6, 'f') + "\x1b", Match::kNone, true,
+       kMaxColourReply - 1, ""},
       {"other commands are not answers", "\x1b]0;title\x07", Match::kNone, false, 0, ""},
       {"ESC ] and a letter", "\x1b]a", Match::kNone, false, 0, ""},
       {"ESC ] ;", "\x1b];", Match::kNone, false, 0, ""},

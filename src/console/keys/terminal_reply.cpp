@@ -75,6 +75,10 @@ OscReply MatchOscReply(std::string_view bytes) {
     if (i >= kMaxColourReply) break;
     if (c == kBel || c == kEsc) {
       if (c == kEsc) {
+        // ST is two bytes: an answer it would end past the limit is broken
+        // already, so that no answer of more than kMaxColourReply bytes is
+        // ever waited for or taken.
+        if (i + 2 > kMaxColourReply) break;
         if (i + 1 == bytes.size()) {
           reply.match = OscReply::Match::kPartial;
           return reply;
