@@ -12,10 +12,11 @@
 #include "complex/complex_text.h"
 #include "complex/roots.h"
 #include "console/console.h"
-#include "console/platform/terminal_io.h"
 #include "console/worker_threads.h"
 #include "dialogue/root_listing.h"
 #include "text/locale_separators.h"
+
+#include "null_terminal.h"
 
 namespace {
 
@@ -85,27 +86,6 @@ void BM_RootLines(benchmark::State& state) {
 }
 BENCHMARK(BM_RootLines)->DenseRange(0, 3)->MinWarmUpTime(0.5)->Unit(benchmark::kMillisecond);
 
-// An output that takes every byte at once, as plain text.
-class NullOutput : public nthroots::TerminalIo {
- public:
-  ReadStatus Read(std::uint8_t*, std::size_t, std::size_t* count, int) override {
-    *count = 0;
-    return ReadStatus::kEnd;
-  }
-  bool Write(const char* data, std::size_t length) override {
-    benchmark::DoNotOptimize(data);
-    bytes += length;
-    return true;
-  }
-  nthroots::WindowSize Size() override { return {}; }
-  bool TakeResized() override { return false; }
-  std::uint64_t NowMs() override { return 0; }
-  nthroots::OutputKind Output() const override { return nthroots::OutputKind::kPlain; }
-  nthroots::InputKind Input() const override { return nthroots::InputKind::kStream; }
-  bool Colours() const override { return false; }
-  std::uint64_t bytes = 0;
-};
-
 // The whole listing of the standard form through the console, with
 // 1 thread and with one per core (argument 0).
 void BM_ListRoots(benchmark::State& state) {
@@ -115,7 +95,7 @@ void BM_ListRoots(benchmark::State& state) {
   state.SetLabel(std::to_string(options.threads) + " threads");
   const nthroots::TComplexRoots roots = nthroots::ComputeRoots(kNumber, kRoots, FormNames[0]);
   for (auto _ : state) {
-    NullOutput out;
+    NullTerminal out;
     nthroots::Console console(out);
     nthroots::ListRoots(console, roots, kDigits, options);
     console.Flush();

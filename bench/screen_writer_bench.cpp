@@ -8,35 +8,11 @@
 #include <cstdint>
 #include <string>
 
-#include "console/platform/terminal_io.h"
 #include "console/screen/screen_writer.h"
 
+#include "null_terminal.h"
+
 namespace {
-
-// An output that takes every byte at once.
-class NullTerminal : public nthroots::TerminalIo {
- public:
-  explicit NullTerminal(nthroots::OutputKind kind) : kind_(kind) {}
-  ReadStatus Read(std::uint8_t*, std::size_t, std::size_t* count, int) override {
-    *count = 0;
-    return ReadStatus::kEnd;
-  }
-  bool Write(const char* data, std::size_t length) override {
-    benchmark::DoNotOptimize(data);
-    bytes += length;
-    return true;
-  }
-  nthroots::WindowSize Size() override { return {80, 25}; }
-  bool TakeResized() override { return false; }
-  std::uint64_t NowMs() override { return 0; }
-  nthroots::OutputKind Output() const override { return kind_; }
-  nthroots::InputKind Input() const override { return nthroots::InputKind::kStream; }
-  bool Colours() const override { return true; }
-  std::uint64_t bytes = 0;
-
- private:
-  nthroots::OutputKind kind_;
-};
 
 // About 64 KiB of a listing's lines, as the listing hands them over.
 std::string ListingBlock(std::string_view line_end) {
