@@ -83,6 +83,13 @@ ShortestDigits ShortestOf(double ax) {
   return out;
 }
 
+/// How many digits the decimal text of v (not negative) has.
+int DecimalDigits(int v) {
+  int digits = 1;
+  for (; v >= 10; v /= 10) ++digits;
+  return digits;
+}
+
 /// Plain notation: "1500", "12.5", "0.00125".
 void AppendPlain(std::string& out, const ShortestDigits& s) {
   const int k = static_cast<int>(s.digits.size());
@@ -159,8 +166,8 @@ std::string FormatShortestCompact(double x) {
   // the plain one when it is plainly the longer (1e300 would be 301 bytes).
   const int k = static_cast<int>(s.digits.size());
   const int exponent = s.n - 1;
-  const int exponent_length = k + (k > 1 ? 1 : 0) + 1 + (exponent < 0 ? 1 : 0) +
-                              static_cast<int>(FormatInteger(exponent < 0 ? -exponent : exponent).size());
+  const int exponent_length =
+      k + (k > 1 ? 1 : 0) + 1 + (exponent < 0 ? 1 : 0) + DecimalDigits(exponent < 0 ? -exponent : exponent);
   const int plain_length = k <= s.n ? s.n : (0 < s.n ? k + 1 : 2 - s.n + k);
   if (plain_length <= exponent_length) {
     AppendPlain(out, s);
