@@ -278,6 +278,40 @@ TEST(CommandLine, AListingToATerminalIsStillPlainText) {
   EXPECT_EQ(run.status, ExitStatus::Code(0));
 }
 
+TEST(CommandLine, TheProgramTakesBackEveryNumberItsCsvWrites) {
+  // The whole program, end to end: each field of these CSV rows (tiny, huge
+  // and ordinary values) is an operand it lists from, with "." and in the
+  // comma locale with ",". (Bit for bit on 1,000 random rows: one_shot_test.)
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--csv", "7", "-1e-300", "2.5E-6"}, {"--csv", "-e", "polar", "5", "1E300", "-3"},
+        {"--csv", "6", "12.5", "0.001"}}) {
+    const ChildRun csv = Command(args);
+    ASSERT_EQ(csv.status, ExitStatus::Code(0)) << csv.errors;
+    std::size_t line_start = csv.output.find('\n') + 1;
+    for (std::size_t end; (end = csv.output.find('\n', line_start)) != std::string::npos; line_start = end + 1) {
+      std::vector<std::string> fields;
+      const std::string line = csv.output.substr(line_start, end - line_start);
+      for (std::size_t at = line.find(',') + 1, comma; at != 0; at = comma + 1) {
+        comma = line.find(',', at);
+        fields.push_back(line.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+        if (comma == std::string::npos) break;
+      }
+      ASSERT_EQ(fields.size(), 4u) << line;
+      for (const char* locale : {"C", "de_DE.UTF-8"}) {
+        std::vector<std::string> operands = fields;
+        if (std::string(locale) != "C") {
+          for (std::string& operand : operands) std::replace(operand.begin(), operand.end(), '.', ',');
+        }
+        SCOPED_TRACE(Joined(operands) + " " + locale);
+        const ChildRun xy = Command({"--csv", "2", operands[0], operands[1]}, locale);
+        const ChildRun polar = Command({"--csv", "-e", "polar", "2", operands[2], operands[3]}, locale);
+        EXPECT_EQ(xy.status, ExitStatus::Code(0)) << xy.errors;
+        EXPECT_EQ(polar.status, ExitStatus::Code(0)) << polar.errors;
+      }
+    }
+  }
+}
+
 TEST(CommandLine, CsvHasAHeaderAndOneLineOfFiveFieldsPerRootWhateverTheLocaleFormAndDigits) {
   // The values themselves are checked bit for bit against the roots in the
   // CSV unit test; here: the layout, "." in every locale, and that the
