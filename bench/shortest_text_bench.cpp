@@ -1,6 +1,7 @@
-// FormatShortest, the text of every CSV number: values as the roots give
-// them (cosines and sines times a modulus), random bit patterns, and short
-// decimals, beside FormatGeneral on the same values for scale.
+// FormatShortest, and FormatShortestCompact (the text of every CSV number):
+// values as the roots give them (cosines and sines times a modulus), random
+// bit patterns, and short decimals, beside FormatGeneral on the same values
+// for scale.
 
 #include <benchmark/benchmark.h>
 
@@ -48,6 +49,16 @@ void BM_FormatShortest(benchmark::State& state) {
   }
 }
 
+// The CSV's text: the same digits in the shorter notation.
+template <std::vector<double> (*Make)()>
+void BM_FormatShortestCompact(benchmark::State& state) {
+  const std::vector<double> values = Make();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(FormatShortestCompact(values[i++ & 4095]));
+  }
+}
+
 template <std::vector<double> (*Make)()>
 void BM_FormatGeneral(benchmark::State& state) {
   const std::vector<double> values = Make();
@@ -60,6 +71,9 @@ void BM_FormatGeneral(benchmark::State& state) {
 BENCHMARK(BM_FormatShortest<RootValues>)->Name("FormatShortest/root_components");
 BENCHMARK(BM_FormatShortest<RandomBits>)->Name("FormatShortest/random_bits");
 BENCHMARK(BM_FormatShortest<ShortDecimals>)->Name("FormatShortest/short_decimals");
+BENCHMARK(BM_FormatShortestCompact<RootValues>)->Name("FormatShortestCompact/root_components");
+BENCHMARK(BM_FormatShortestCompact<RandomBits>)->Name("FormatShortestCompact/random_bits");
+BENCHMARK(BM_FormatShortestCompact<ShortDecimals>)->Name("FormatShortestCompact/short_decimals");
 BENCHMARK(BM_FormatGeneral<RootValues>)->Name("FormatGeneral/root_components");
 
 }  // namespace

@@ -31,6 +31,9 @@ install(TARGETS nthroots RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT R
 install(FILES ${NTHROOTS_MAN_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Runtime)
 install(FILES packaging/copyright ${NTHROOTS_CHANGELOG_GZ}
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Runtime)
+# Where bash-completion looks for a command's completion, loaded on first use.
+install(FILES packaging/bash-completion/nthroots
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT Runtime)
 
 # cpack -G DEB builds a Debian package of the above; lintian finds nothing in it.
 set(NTHROOTS_MAINTAINER "Seed 9d6bd359 maintainers <maintainers@users.noreply.c-seed-9d6bd359.example>"

@@ -72,6 +72,9 @@ rm -f build-package/*.deb
 # Any error or warning fails (as root, lintian first says that it would
 # rather not run as root; that note is not a finding).
 lintian --fail-on error,warning build-package/nthroots_*.deb
+# The completion where bash looks for it, and the licence in the copyright file.
+dpkg -c build-package/nthroots_*.deb | grep -q ' \./usr/share/bash-completion/completions/nthroots$'
+dpkg-deb --fsys-tarfile build-package/nthroots_*.deb | tar -xO ./usr/share/doc/nthroots/copyright | grep -q '^License: Expat$'
 
 echo "== Windows: mingw-w64 cross build, tests under wine"
 scripts/test_windows.sh build/nthroots

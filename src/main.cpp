@@ -17,6 +17,7 @@
 #include "dialogue/dialogue.h"
 #include "dialogue/one_shot.h"
 #include "dialogue/roots_picture.h"
+#include "text/escaped_text.h"
 #include "text/locale_charset.h"
 #include "text/locale_separators.h"
 
@@ -24,10 +25,11 @@ namespace {
 
 using namespace nthroots;
 
-/// One line on standard error, after the program's name.
+/// One line on standard error, after the program's name. A message may quote
+/// the user's text (a file name): no control byte of it reaches the terminal.
 void Complain(std::string_view what) {
   std::string message = "nthroots: ";
-  message.append(what);
+  message.append(EscapeControls(what, LocaleCharsetIsUtf8()));
   message += '\n';
   std::fwrite(message.data(), 1, message.size(), stderr);
   std::fflush(stderr);

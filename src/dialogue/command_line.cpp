@@ -1,10 +1,14 @@
 #include "dialogue/command_line.h"
 
 #include <array>
+#include <cmath>
+#include <limits>
 #include <optional>
 
 #include "dialogue/input_checks.h"
 #include "dialogue/settings.h"
+#include "text/escaped_text.h"
+#include "text/locale_charset.h"
 #include "text/number_format.h"
 #include "text/number_parse.h"
 
@@ -45,9 +49,11 @@ std::string RangeText(std::int32_t least, std::int32_t most) {
   return FormatInteger(least) + " to " + FormatInteger(most);
 }
 
+// The user's own text in quotes, its control bytes escaped: a message must
+// not carry a command to the terminal.
 std::string Quoted(std::string_view text) {
   std::string out = "'";
-  out.append(text);
+  out.append(EscapeControls(text, LocaleCharsetIsUtf8()));
   out.push_back('\'');
   return out;
 }
@@ -85,6 +91,24 @@ std::string ChoiceList(const std::array<FormChoice, N>& choices) {
 // negative number, not an option.
 bool IsNegativeNumber(std::string_view arg) {
   return arg.size() >= 2 && arg[0] == '-' && ((arg[1] >= '0' && arg[1] <= '9') || arg[1] == DecimalSeparatorChar());
+}
+
+bool IsExponentMark(char c) { return c == 'E' || c == 'e'; }
+
+// A component operand: a number as the dialogue's answer takes it, or one
+// with a digit and an exponent after it ("1e5", "-2.5E-6", "1.2E+249"), the
+// notation the listing and the CSV write for large and small numbers.
+bool IsComponentOperand(std::string_view text) {
+  std::size_t mark = 0;
+  while (mark < text.size() && !IsExponentMark(text[mark])) ++mark;
+  if (mark == text.size()) return IsReal(text);
+  const std::string_view significand = text.substr(0, mark);
+  std::string_view exponent = text.substr(mark + 1);
+  bool has_digit = false;
+  for (const char c : significand) has_digit = has_digit || (c >= '0' && c <= '9');
+  if (!has_digit || !IsReal(significand)) return false;
+  if (!exponent.empty() && (exponent[0] == '+' || exponent[0] == '-')) exponent.remove_prefix(1);
+  return IsInteger(exponent);
 }
 
 class Parser {
@@ -244,9 +268,10 @@ class Parser {
 
   // One component, checked and converted as the dialogue does it.
   double Component(const std::string& text, const char* what) {
-    if (!IsReal(text)) {
+    if (!IsComponentOperand(text)) {
       std::string why = "it is digits with an optional sign in front and at most one decimal separator ";
       why += Quoted(std::string(1, DecimalSeparatorChar()));
+      why += ", and an optional exponent such as 'E-6'";
       Fail("invalid " + std::string(what) + " " + Quoted(text) + ": " + why);
       return 0.0;
     }
@@ -254,6 +279,13 @@ class Parser {
     if (!value.ok()) {
       Fail("invalid " + std::string(what) + " " + Quoted(text) + ": " +
            (text.size() <= 1 ? "a sign alone is no number" : "it is too long"));
+      return 0.0;
+    }
+    // Only an exponent reaches beyond the largest double; the dialogue's
+    // texts are too short to.
+    if (!std::isfinite(value.value())) {
+      Fail("invalid " + std::string(what) + " " + Quoted(text) + ": it is beyond the largest number, " +
+           FormatGeneral(std::numeric_limits<double>::max()));
       return 0.0;
     }
     return value.value();
@@ -304,11 +336,20 @@ std::string HelpText() {
       "the locale's ('";
   text.push_back(separator);
   text +=
-      "' here). An operand that begins with '-' and a digit or the\n"
-      "separator is a number, not an option; '--' ends the options.\n"
+      "' here), and here also with an exponent as the listing and\n"
+      "the CSV write it (1e5, -2";
+  text.push_back(separator);
+  text +=
+      "5E-6). An operand that begins with '-' and a\n"
+      "digit or the separator is a number, not an option; '--' ends the options.\n"
       "\n"
-      "Exit status: 0 when done, 1 when the input ends during a question or output\n"
-      "is lost, 2 for a usage error.\n"
+      "Exit status:\n"
+      "  0      done: ESC or the end of the input at the last prompt, a listing,\n"
+      "         --help or --version complete, or the reader of the output gone\n"
+      "  1      the input ended during a question, output was lost, or the\n"
+      "         picture could not be written (a line on stderr says which)\n"
+      "  2      a usage error\n"
+      "  128+S  the signal S ended it (Ctrl+\\ is SIGQUIT: 131)\n"
       "\n"
       "Example: the cube roots of -8, in polar form with 5 digits:\n"
       "  nthroots -r polar -d 5 3 -8 0\n";

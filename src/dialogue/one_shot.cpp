@@ -23,7 +23,7 @@ void WriteCsv(Console& console, std::int32_t root_index, const TComplex& z) {
     line.assign(FormatInteger(std::int64_t{k} + 1));
     for (const double value : {xy.A, xy.B, rt.A, rt.B}) {
       line.push_back(',');
-      line.append(FormatShortest(value));
+      line.append(FormatShortestCompact(value));
     }
     line.append("\r\n");
     console.Write(std::string_view(line));

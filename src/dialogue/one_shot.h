@@ -21,7 +21,8 @@ void WriteListing(Console& console, const CommandLine& command);
 
 /// One CSV line per root of z (in exponential form) after the header: k from
 /// 1, then the real part, imaginary part, modulus and angle of root k, each
-/// as the shortest text that reads back to the same double.
+/// with the fewest digits that read back to the same double, in the shorter
+/// of plain and exponent notation (FormatShortestCompact).
 void WriteCsv(Console& console, std::int32_t root_index, const TComplex& z);
 
 }  // namespace nthroots

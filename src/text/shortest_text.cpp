@@ -47,16 +47,13 @@ bool ShortestWith(int p, const detail::LeadingDigits& l, double ax, Decimal& out
   return true;
 }
 
-}  // namespace
+/// The shortest digits of x (finite, nonzero): the value is 0.digits * 10^n.
+struct ShortestDigits {
+  std::string digits;
+  int n = 0;
+};
 
-std::string FormatShortest(double x) {
-  if (std::isnan(x)) return "nan";
-  std::string out;
-  if (std::signbit(x)) out.push_back('-');
-  const double ax = std::fabs(x);
-  if (std::isinf(ax)) return out + "inf";
-  if (ax == 0.0) return out + "0";
-
+ShortestDigits ShortestOf(double ax) {
   detail::LeadingDigits l{};
   if (!detail::LeadingDigitsFast(ax, l)) l = detail::LeadingDigitsExact(ax);
   // Reading back succeeds from some digit count on and for every count
@@ -79,32 +76,103 @@ std::string FormatShortest(double x) {
     best.w /= 10;
     ++best.q;
   }
-
   // best.w has at most 17 digits, so it fits the signed integer text.
-  const std::string digits = FormatInteger(static_cast<std::int64_t>(best.w));
-  const int k = static_cast<int>(digits.size());
-  const int n = k + best.q;  // the value is 0.digits * 10^n
-  if (k <= n && n <= kPlainBelow) {
-    out += digits;
-    out.append(static_cast<std::size_t>(n - k), '0');
-  } else if (0 < n && n <= kPlainBelow) {
-    out.append(digits, 0, static_cast<std::size_t>(n));
+  ShortestDigits out;
+  out.digits = FormatInteger(static_cast<std::int64_t>(best.w));
+  out.n = static_cast<int>(out.digits.size()) + best.q;
+  return out;
+}
+
+/// How many digits the decimal text of v (not negative) has.
+int DecimalDigits(int v) {
+  int digits = 1;
+  for (; v >= 10; v /= 10) ++digits;
+  return digits;
+}
+
+/// Plain notation: "1500", "12.5", "0.00125".
+void AppendPlain(std::string& out, const ShortestDigits& s) {
+  const int k = static_cast<int>(s.digits.size());
+  if (k <= s.n) {
+    out += s.digits;
+    out.append(static_cast<std::size_t>(s.n - k), '0');
+  } else if (0 < s.n) {
+    out.append(s.digits, 0, static_cast<std::size_t>(s.n));
     out.push_back('.');
-    out.append(digits, static_cast<std::size_t>(n));
-  } else if (kPlainAbove < n && n <= 0) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-n), '0');
-    out += digits;
+    out.append(s.digits, static_cast<std::size_t>(s.n));
   } else {
-    out.push_back(digits[0]);
-    if (k > 1) {
-      out.push_back('.');
-      out.append(digits, 1);
-    }
-    const int exponent = n - 1;
-    out.push_back('e');
-    out.push_back(exponent < 0 ? '-' : '+');
-    out += FormatInteger(exponent < 0 ? -exponent : exponent);
+    out += "0.";
+    out.append(static_cast<std::size_t>(-s.n), '0');
+    out += s.digits;
+  }
+}
+
+/// Exponent notation: one digit before the point, then "e" and the exponent,
+/// with "+" before a positive one when plus_sign is set.
+void AppendExponent(std::string& out, const ShortestDigits& s, bool plus_sign) {
+  out.push_back(s.digits[0]);
+  if (s.digits.size() > 1) {
+    out.push_back('.');
+    out.append(s.digits, 1);
+  }
+  const int exponent = s.n - 1;
+  out.push_back('e');
+  if (exponent < 0) {
+    out.push_back('-');
+  } else if (plus_sign) {
+    out.push_back('+');
+  }
+  out += FormatInteger(exponent < 0 ? -exponent : exponent);
+}
+
+/// "-" for a negative x, and the text of the special values; true when
+/// that is the whole text.
+bool StartText(double x, std::string& out) {
+  if (std::isnan(x)) {
+    out = "nan";
+    return true;
+  }
+  if (std::signbit(x)) out.push_back('-');
+  if (std::isinf(x)) {
+    out += "inf";
+    return true;
+  }
+  if (x == 0.0) {
+    out += "0";
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string FormatShortest(double x) {
+  std::string out;
+  if (StartText(x, out)) return out;
+  const ShortestDigits s = ShortestOf(std::fabs(x));
+  if (kPlainAbove < s.n && s.n <= kPlainBelow) {
+    AppendPlain(out, s);
+  } else {
+    AppendExponent(out, s, true);
+  }
+  return out;
+}
+
+std::string FormatShortestCompact(double x) {
+  std::string out;
+  if (StartText(x, out)) return out;
+  const ShortestDigits s = ShortestOf(std::fabs(x));
+  // Both texts carry the same digits: compare their lengths without making
+  // the plain one when it is plainly the longer (1e300 would be 301 bytes).
+  const int k = static_cast<int>(s.digits.size());
+  const int exponent = s.n - 1;
+  const int exponent_length =
+      k + (k > 1 ? 1 : 0) + 1 + (exponent < 0 ? 1 : 0) + DecimalDigits(exponent < 0 ? -exponent : exponent);
+  const int plain_length = k <= s.n ? s.n : (0 < s.n ? k + 1 : 2 - s.n + k);
+  if (plain_length <= exponent_length) {
+    AppendPlain(out, s);
+  } else {
+    AppendExponent(out, s, false);
   }
   return out;
 }

@@ -14,4 +14,10 @@ namespace nthroots {
 /// "inf", "-inf" and "nan" for the special values.
 std::string FormatShortest(double x);
 
+/// The same digits in the shorter of the two notations, plain ("1500",
+/// "0.00125") or exponent ("1.5e-7", "1e21": "e", "-" before a negative
+/// exponent, no "+", no leading zeros); of two texts of one length, the
+/// plain one. The special values as above.
+std::string FormatShortestCompact(double x);
+
 }  // namespace nthroots

@@ -91,5 +91,72 @@ TEST_F(CommandLineParse, TheHelpShowsTheLocalesSeparator) {
   EXPECT_NE(HelpText().find("(',' here)"), std::string::npos);
 }
 
+
+TEST_F(CommandLineParse, ComponentsTakeAnExponentAsTheListingAndTheCsvWriteIt) {
+  struct Case {
+    const char* text;
+    Separators separators;
+    double value;  // NaN: refused
+  };
+  const double refused = std::nan("");
+  const Case cases[] = {
+      {"1e5", {'.', ','}, 1e5},
+      {"-1e5", {'.', ','}, -1e5},
+      {"-2.5E-6", {'.', ','}, -2.5e-6},
+      {"1E26", {'.', ','}, 1e26},
+      {"+1.2E+249", {'.', ','}, 1.2e249},
+      {"7.322616499702724e-5", {'.', ','}, 7.322616499702724e-05},
+      {"1.7976931348623157e308", {'.', ','}, 1.7976931348623157e308},
+      {"5e-324", {'.', ','}, 5e-324},
+      {"1e-400", {'.', ','}, 0.0},   // the nearest double
+      {"-.5e1", {'.', ','}, -5.0},
+      {"5.e1", {'.', ','}, 50.0},
+      {"2,5E-6", {',', '.'}, 2.5e-6},  // the locale's separator, as the listing writes it
+      {"-,5e1", {',', '.'}, -5.0},
+      // Refused: no digit before the mark, no exponent digits, two marks,
+      // a sign or separator inside the exponent, the other locale's
+      // separator, beyond the largest double.
+      {"e5", {'.', ','}, refused},
+      {".e5", {'.', ','}, refused},
+      {"-e5", {'.', ','}, refused},  // an option cluster, not a number
+      {"1e", {'.', ','}, refused},
+      {"1e+", {'.', ','}, refused},
+      {"1e5e5", {'.', ','}, refused},
+      {"1e--5", {'.', ','}, refused},
+      {"1e2.5", {'.', ','}, refused},
+      {"1 e5", {'.', ','}, refused},
+      {"2.5E-6", {',', '.'}, refused},
+      {"1e309", {'.', ','}, refused},
+      {"-1e99999999999", {'.', ','}, refused},
+      {"inf", {'.', ','}, refused},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    SetLocaleSeparators(c.separators);
+    const CommandLine r = ParseCommandLine({"2", c.text, "0"});
+    if (std::isnan(c.value)) {
+      EXPECT_EQ(r.Action, CommandAction::kUsageError);
+      continue;
+    }
+    ASSERT_EQ(r.Action, CommandAction::kListing) << r.Error;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(r.Z.A), std::bit_cast<std::uint64_t>(c.value));
+    // The same for the second component, and in the polar entry.
+    const CommandLine polar = ParseCommandLine({"-e", "polar", "2", "1", c.text});
+    ASSERT_EQ(polar.Action, CommandAction::kListing) << polar.Error;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(polar.Z.B), std::bit_cast<std::uint64_t>(c.value));
+  }
+}
+
+TEST_F(CommandLineParse, AMessageShowsTheControlBytesOfWhatItQuotesEscaped) {
+  // An operand, an option and an option's value, each with an OSC title
+  // sequence in it.
+  EXPECT_EQ(ParseCommandLine({"3", "\x1b]0;X\x07", "0"}).Error.substr(0, 36),
+            "invalid real part (a) '\\x1B]0;X\\x07'");
+  EXPECT_EQ(ParseCommandLine({"--\x1b[2J"}).Error, "unrecognized option '--\\x1B[2J'");
+  EXPECT_EQ(ParseCommandLine({"-e", "\x9b" "1m", "3", "8", "0"}).Error.substr(0, 26),
+            "invalid argument '\\x9B1m' ");
+  EXPECT_EQ(ParseCommandLine({"3", "8", "0", "x\ty"}).Error, "extra operand 'x\\x09y': a listing takes N, A and B only");
+}
+
 }  // namespace
 }  // namespace nthroots

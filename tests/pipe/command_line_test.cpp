@@ -88,11 +88,11 @@ TEST(CommandLine, EachCommandLineGivesItsOutputItsErrorAndItsStatus) {
        "de_DE.UTF-8"},
       {{"2", "-2.25", "0"}, "",
        "invalid real part (a) '-2.25': it is digits with an optional sign in front and at most one decimal "
-       "separator ','",
+       "separator ',', and an optional exponent such as 'E-6'",
        2, "de_DE.UTF-8"},
       {{"2", "1,5", "0"}, "",
        "invalid real part (a) '1,5': it is digits with an optional sign in front and at most one decimal "
-       "separator '.'",
+       "separator '.', and an optional exponent such as 'E-6'",
        2},
       // Unknown options, options with a value missing or one too many.
       {{"--bogus"}, "", "unrecognized option '--bogus'", 2},
@@ -124,17 +124,35 @@ TEST(CommandLine, EachCommandLineGivesItsOutputItsErrorAndItsStatus) {
       {{"2.0", "8", "0"}, "", "invalid root index '2.0': N is a whole number from 2 to 2147483647", 2},
       {{"", "8", "0"}, "", "invalid root index '': N is a whole number from 2 to 2147483647", 2},
       {{"2147483648", "8", "0"}, "", "invalid root index '2147483648': N is a whole number from 2 to 2147483647", 2},
-      {{"3", "1e5", "0"}, "",
-       "invalid real part (a) '1e5': it is digits with an optional sign in front and at most one decimal "
-       "separator '.'",
+      // Exponent notation, as the listing and the CSV write numbers, with the
+      // locale's separator; a number beyond the largest double.
+      {{"2", "-1e5", "0"}, "Calculation of 2th roots of Z = -100000\n\nRoot 1:  316.228i\nRoot 2:  -316.228i\n", "", 0},
+      {{"3", "2.5E-6", "1E26"},
+       "Calculation of 3th roots of Z =  1E26i\n\nRoot 1:  401973384.383 + 232079441.681i\n"
+       "Root 2: -401973384.383 + 232079441.681i\nRoot 3:  -464158883.361i\n",
+       "", 0},
+      {{"-d", "7", "2", "2,5E-6", "0"},
+       "Calculation of 2th roots of Z =  2,5E-6\n\nRoot 1:  0,0015811\nRoot 2: -0,0015811\n", "", 0,
+       "de_DE.UTF-8"},
+      {{"3", "1e400", "0"}, "", "invalid real part (a) '1e400': it is beyond the largest number, 1.79769313486232E308",
        2},
+      {{"3", "1e", "0"}, "",
+       "invalid real part (a) '1e': it is digits with an optional sign in front and at most one decimal "
+       "separator '.', and an optional exponent such as 'E-6'",
+       2},
+      // The user's control bytes in a message are escaped, never sent raw.
+      {{"3", "\x1b]0;X\x07", "0"}, "",
+       "invalid real part (a) '\\x1B]0;X\\x07': it is digits with an optional sign in front and at most one "
+       "decimal separator '.', and an optional exponent such as 'E-6'",
+       2},
+
       {{"3", "8", "+"}, "", "invalid imaginary part (b) '+': a sign alone is no number", 2},
       {{"3", "8", " 4"}, "",
        "invalid imaginary part (b) ' 4': it is digits with an optional sign in front and at most one decimal "
-       "separator '.'",
+       "separator '.', and an optional exponent such as 'E-6'",
        2},
       {{"-e", "polar", "3", "x", "0"}, "",
-       "invalid modulus (r) 'x': it is digits with an optional sign in front and at most one decimal separator '.'",
+       "invalid modulus (r) 'x': it is digits with an optional sign in front and at most one decimal separator '.', and an optional exponent such as 'E-6'",
        2},
       {{"-e", "exponential", "3", "1", "--", "5", "-6"}, "", "extra operand '-6': a listing takes N, A and B only", 2},
       {{"-e", "exponential", "3", "1", "-"}, "", "invalid angle (T) '-': a sign alone is no number", 2},
@@ -150,13 +168,35 @@ TEST(CommandLine, EachCommandLineGivesItsOutputItsErrorAndItsStatus) {
   }
 }
 
+TEST(CommandLine, EveryMessageShowsTheUsersControlBytesEscaped) {
+  // A file name quoted in a failure, in a UTF-8 locale and in the C locale:
+  // the title sequence and the 8-bit CSI arrive as text, the letters (UTF-8,
+  // or bytes above the C1 range) as they are.
+  for (const char* locale : {"C.UTF-8", "C"}) {
+    SCOPED_TRACE(locale);
+    const ChildRun run = Command({"--svg=/nonexistent/\x1b]0;X\x07\x9b" "2J-\xc3\xa9.svg", "2", "1", "0"}, locale);
+    EXPECT_EQ(run.status, ExitStatus::Code(1));
+    EXPECT_NE(run.errors.find("'/nonexistent/\\x1B]0;X\\x07\\x9B2J-\xc3\xa9.svg'"), std::string::npos)
+        << run.errors;
+    EXPECT_EQ(run.errors.find_first_of("\x1b\x07\x9b"), std::string::npos);
+  }
+}
+
+TEST(CommandLine, TheDialogueAsksAgainForAComponentWithAnExponent) {
+  // Only the command line reads the exponent: the dialogue's answers are
+  // as they always were.
+  const ChildRun run = RunProgram({.input = "1\n0\n3\n3\n1e5\n0\n"});
+  EXPECT_EQ(run.output.find("Calculation of "), std::string::npos);
+  EXPECT_EQ(run.status, ExitStatus::Code(1));
+}
+
 TEST(CommandLine, HelpTellsBothUsesEveryOptionAndTheStatuses) {
   const ChildRun help = Command({"--help"});
   EXPECT_EQ(help.status, ExitStatus::Code(0));
   EXPECT_EQ(help.errors, "");
   EXPECT_EQ(help.output.rfind("Usage: nthroots\n  or:  nthroots [OPTION]... N A B\n", 0), 0u) << help.output;
   for (const char* text : {"-e, --entry=FORM", "-r, --roots=FORM", "-d, --digits=D", "--csv", "--svg=FILE",
-                           "-h, --help", "-V, --version", "Ctrl+\\", "ESC", "Exit status: 0", "('.' here)"}) {
+                           "-h, --help", "-V, --version", "Ctrl+\\", "ESC", "Exit status:", "('.' here)"}) {
     EXPECT_NE(help.output.find(text), std::string::npos) << text;
   }
   // -h is the same; help wins over what follows it, not over what comes before.
@@ -192,7 +232,7 @@ TEST(CommandLine, TheListingHasTheDialoguesBytesForEveryFormAndDigitCount) {
       {"exponential", "3", "7", "0.001", "123.5", "C"},
       {"cartesian", "1", "4", "-", ".", "C"},  // refused by both ("-" does not convert)
       {"cartesian", "1", "4", "-,5", "1,25", "de_DE.UTF-8"},
-      {"polar", "2", "100", "1e5", "1", "C"},  // refused by both
+      {"polar", "2", "100", "1x5", "1", "C"},  // refused by both
       {"exponential", "3", "11", "1234567,891", "-0,5", "de_DE.UTF-8"},
   };
   const char* forms[] = {"standard", "cartesian", "polar", "exponential"};
@@ -236,6 +276,40 @@ TEST(CommandLine, AListingToATerminalIsStillPlainText) {
   }
   EXPECT_EQ(run.output, expected);
   EXPECT_EQ(run.status, ExitStatus::Code(0));
+}
+
+TEST(CommandLine, TheProgramTakesBackEveryNumberItsCsvWrites) {
+  // The whole program, end to end: each field of these CSV rows (tiny, huge
+  // and ordinary values) is an operand it lists from, with "." and in the
+  // comma locale with ",". (Bit for bit on 1,000 random rows: one_shot_test.)
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--csv", "7", "-1e-300", "2.5E-6"}, {"--csv", "-e", "polar", "5", "1E300", "-3"},
+        {"--csv", "6", "12.5", "0.001"}}) {
+    const ChildRun csv = Command(args);
+    ASSERT_EQ(csv.status, ExitStatus::Code(0)) << csv.errors;
+    std::size_t line_start = csv.output.find('\n') + 1;
+    for (std::size_t end; (end = csv.output.find('\n', line_start)) != std::string::npos; line_start = end + 1) {
+      std::vector<std::string> fields;
+      const std::string line = csv.output.substr(line_start, end - line_start);
+      for (std::size_t at = line.find(',') + 1, comma; at != 0; at = comma + 1) {
+        comma = line.find(',', at);
+        fields.push_back(line.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+        if (comma == std::string::npos) break;
+      }
+      ASSERT_EQ(fields.size(), 4u) << line;
+      for (const char* locale : {"C", "de_DE.UTF-8"}) {
+        std::vector<std::string> operands = fields;
+        if (std::string(locale) != "C") {
+          for (std::string& operand : operands) std::replace(operand.begin(), operand.end(), '.', ',');
+        }
+        SCOPED_TRACE(Joined(operands) + " " + locale);
+        const ChildRun xy = Command({"--csv", "2", operands[0], operands[1]}, locale);
+        const ChildRun polar = Command({"--csv", "-e", "polar", "2", operands[2], operands[3]}, locale);
+        EXPECT_EQ(xy.status, ExitStatus::Code(0)) << xy.errors;
+        EXPECT_EQ(polar.status, ExitStatus::Code(0)) << polar.errors;
+      }
+    }
+  }
 }
 
 TEST(CommandLine, CsvHasAHeaderAndOneLineOfFiveFieldsPerRootWhateverTheLocaleFormAndDigits) {

@@ -8,6 +8,8 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/exact_decimal.h"
 #include "text/locale_separators.h"
@@ -206,6 +208,83 @@ TEST(FormatShortest, HardCasesReadBackWithTheFewestDigits) {
     CheckShortest(v);
     CheckShortest(-v);
     if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+
+// ---- the compact text: the shorter notation ----
+
+TEST(FormatShortestCompact, TakesTheShorterNotationAndPlainOnATie) {
+  const ShortestCase cases[] = {
+      {7.322616499702724e-05, "7.322616499702724e-5"},  // plain: 0.00007322616499702724
+      {6.123233995736766e-17, "6.123233995736766e-17"},
+      {0.001, "1e-3"},        // 5 against 4
+      {0.01, "0.01"},         // a tie: 4 and 4
+      {0.0125, "0.0125"},     // 6 against 7
+      {0.00125, "0.00125"},   // a tie: 7 and 7 (1.25e-3)
+      {0.000125, "1.25e-4"},  // 8 against 7
+      {100.0, "100"},         // a tie with 1e2
+      {1000.0, "1e3"},
+      {1500.0, "1500"},
+      {-2.5e-6, "-2.5e-6"},
+      {123456.789, "123456.789"},
+      {1e21, "1e21"},
+      {1.5e300, "1.5e300"},
+      {std::numeric_limits<double>::max(), "1.7976931348623157e308"},
+      {5e-324, "5e-324"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {1.7320508075688772, "1.7320508075688772"},
+      {0.0, "0"},
+      {-0.0, "-0"},
+      {std::numeric_limits<double>::infinity(), "inf"},
+      {-std::numeric_limits<double>::infinity(), "-inf"},
+      {std::numeric_limits<double>::quiet_NaN(), "nan"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FormatShortestCompact(c.x), c.text) << c.text;
+  }
+}
+
+/// Both notations of the digits of a FormatShortest text: plain and exponent
+/// (without "+"), built from the exact decimal alone.
+std::pair<std::string, std::string> BothNotations(const ExactDecimal& d) {
+  const int k = static_cast<int>(d.digits.size());
+  const int n = d.exp10;  // the value is 0.digits * 10^n
+  std::string plain;
+  if (n >= k) {
+    plain = d.digits + std::string(static_cast<std::size_t>(n - k), '0');
+  } else if (n > 0) {
+    plain = d.digits.substr(0, static_cast<std::size_t>(n)) + "." + d.digits.substr(static_cast<std::size_t>(n));
+  } else {
+    plain = "0." + std::string(static_cast<std::size_t>(-n), '0') + d.digits;
+  }
+  std::string exponent = d.digits.substr(0, 1);
+  if (k > 1) exponent += "." + d.digits.substr(1);
+  exponent += "e" + std::to_string(n - 1);
+  return {plain, exponent};
+}
+
+TEST(FormatShortestCompact, HasTheShortestDigitsInTheShorterNotation) {
+  // Random doubles of every size, and the short decimals around the point
+  // where the notations change places.
+  std::mt19937_64 rng(20270104);
+  std::vector<double> values;
+  for (int i = 0; i < 20000; ++i) {
+    const double x = std::bit_cast<double>(rng());
+    if (std::isfinite(x) && x != 0.0) values.push_back(x);
+  }
+  for (int e = -12; e <= 25; ++e) {
+    for (double m : {1.0, 1.5, 1.25, 1.125, 9.875, 3.0517578125}) values.push_back(m * std::pow(10.0, e));
+  }
+  for (const double x : values) {
+    const std::string text = FormatShortestCompact(x);
+    SCOPED_TRACE(text);
+    const std::string reference = FormatShortest(x);
+    const bool negative = std::signbit(x);
+    ASSERT_EQ(text[0] == '-', negative);
+    const auto [plain, exponent] = BothNotations(DecimalOfText(reference));
+    const std::string& expected = plain.size() <= exponent.size() ? plain : exponent;
+    ASSERT_EQ(text, (negative ? "-" : "") + expected) << reference;
   }
 }
 
