@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <vector>
 #include <cstdlib>
 #include <exception>
+#include <vector>
 
 #include "text/charset.h"
 #include "text/number_format.h"

@@ -3,7 +3,9 @@
 // dialogue. When standard input and output are both a console, the console is
 // used as cells and key events (console/platform/cell_console.h): input without line
 // editing, echo or processed input (Ctrl+C is the key with code 3), output
-// written at the cursor with wrapping and processed output off. Otherwise
+// drawn as blocks of cells (WriteConsoleOutputW) with wrapping and processed
+// output off, the window moving down the screen buffer as the program's rows
+// scroll, so that they stay in its scroll-back. Otherwise
 // (a pipe, a file, NUL) bytes in and out as on POSIX, with CR LF line ends.
 //
 // At every end (the destructor, Ctrl+Break, closing the window, log-off,
