@@ -555,6 +555,51 @@ TEST_F(WindowsConsoleTest, TheListingScrollsIntoTheBuffer) {
   SetConsoleWindowInfo(out_, TRUE, &before.srWindow);
 }
 
+// Once the buffer is full its oldest rows go, as the console's own scrolling
+// does: a buffer of 40 rows, the window of 25 at its bottom, then a listing
+// of 100 roots leaves the last roots in order, up to the prompt.
+TEST_F(WindowsConsoleTest, AFullBufferLosesItsOldestRows) {
+  const CONSOLE_SCREEN_BUFFER_INFO before = Info();
+  const SHORT width = before.dwSize.X;
+  constexpr SHORT kBufferRows = 40;
+  constexpr SHORT kWindowRows = 25;
+  const SMALL_RECT small{0, 0, static_cast<SHORT>(width - 1), kWindowRows - 1};
+  ASSERT_TRUE(SetConsoleWindowInfo(out_, TRUE, &small));
+  ASSERT_TRUE(SetConsoleScreenBufferSize(out_, COORD{width, kBufferRows}));
+  const SMALL_RECT bottom{0, kBufferRows - kWindowRows, static_cast<SHORT>(width - 1), kBufferRows - 1};
+  ASSERT_TRUE(SetConsoleWindowInfo(out_, TRUE, &bottom));
+
+  const HANDLE process = StartProgram(L"");
+  ASSERT_TRUE(WaitForRowStartingWith(kForm.substr(0, kForm.size() - 1)));
+  std::vector<INPUT_RECORD> keys;
+  for (const char* answer : {"1", "0", "3", "100", "1", "0"}) Type(keys, answer);
+  Inject(keys);
+  ASSERT_TRUE(WaitForRowStartingWith("Hit S or R"));
+  const CONSOLE_SCREEN_BUFFER_INFO after = Info();
+  EXPECT_EQ(after.srWindow.Bottom, kBufferRows - 1) << "the window stays at the buffer's bottom";
+  std::vector<std::string> buffer;
+  for (SHORT y = 0; y < kBufferRows; ++y) buffer.push_back(BufferRow(y));
+  const auto last = std::find_if(buffer.begin(), buffer.end(), [](const std::string& row) {
+    return row.starts_with("Root 100: ");
+  });
+  ASSERT_NE(last, buffer.end());
+  EXPECT_EQ(last[1], "");
+  EXPECT_TRUE(last[2].starts_with("Hit S or R"));
+  // Every row above the last root is the root before it, up to the top.
+  const int last_row = static_cast<int>(last - buffer.begin());
+  for (int y = 0; y < last_row; ++y) {
+    EXPECT_TRUE(buffer[static_cast<std::size_t>(y)].starts_with("Root " + std::to_string(100 - last_row + y) + ": "))
+        << "row " << y << ": " << buffer[static_cast<std::size_t>(y)];
+  }
+  keys.clear();
+  Tap(keys, VK_ESCAPE, kScanEscape, 27);
+  Inject(keys);
+  EXPECT_EQ(Finish(process), 0u);
+  SetConsoleWindowInfo(out_, TRUE, &small);
+  SetConsoleScreenBufferSize(out_, before.dwSize);
+  SetConsoleWindowInfo(out_, TRUE, &before.srWindow);
+}
+
 // A picture named in another script is written under that name, and a
 // message that quotes a name shows it as typed in the console (UTF-16) and
 // in a file (UTF-8).
