@@ -2,12 +2,32 @@
 # the top source folder): the Windows ZIP, or the Debian package.
 
 if(WIN32)
-  # cpack makes a ZIP of the exe and its short text manual.
+  # The exe carries its version information and its application manifest.
+  enable_language(RC)
+  set(NTHROOTS_VERSION_QUAD ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0.0)
+  set(NTHROOTS_VERSION_COMMAS ${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},0,0)
+  file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE NTHROOTS_COPYRIGHT REGEX "^Copyright " LIMIT_COUNT 1)
+  set(NTHROOTS_MANIFEST ${PROJECT_BINARY_DIR}/nthroots.exe.manifest)
+  configure_file(packaging/windows/nthroots.exe.manifest ${NTHROOTS_MANIFEST} @ONLY)
+  configure_file(packaging/windows/nthroots.rc.in ${PROJECT_BINARY_DIR}/nthroots.rc @ONLY)
+  target_sources(nthroots PRIVATE ${PROJECT_BINARY_DIR}/nthroots.rc)
+  set_property(SOURCE ${PROJECT_BINARY_DIR}/nthroots.rc APPEND PROPERTY OBJECT_DEPENDS ${NTHROOTS_MANIFEST})
+
+  # cpack makes a ZIP as a Windows user expects it: the stripped exe, its
+  # manual, the licence and the notices of what the exe contains, every
+  # text with CR LF line ends.
+  set(NTHROOTS_ZIP_TEXTS ${PROJECT_BINARY_DIR}/zip)
+  configure_file(packaging/windows/nthroots.txt ${NTHROOTS_ZIP_TEXTS}/nthroots.txt @ONLY NEWLINE_STYLE CRLF)
+  # (Neither text holds an @name@ for configure_file to replace.)
+  configure_file(LICENSE ${NTHROOTS_ZIP_TEXTS}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+  configure_file(packaging/windows/notices.txt ${NTHROOTS_ZIP_TEXTS}/NOTICES.txt @ONLY NEWLINE_STYLE CRLF)
   install(TARGETS nthroots RUNTIME DESTINATION .)
-  install(FILES man/nthroots-windows.txt DESTINATION . RENAME nthroots.txt)
+  install(FILES ${NTHROOTS_ZIP_TEXTS}/nthroots.txt ${NTHROOTS_ZIP_TEXTS}/LICENSE.txt ${NTHROOTS_ZIP_TEXTS}/NOTICES.txt
+          DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME nthroots-${PROJECT_VERSION}-windows-x86_64)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+  set(CPACK_STRIP_FILES ON)
   include(CPack)
   return()
 endif()

@@ -3,11 +3,20 @@
 # GoogleTest and nthroots.exe, runs the portable unit tests and the console
 # backend's tests under wine, then compares whole pipe sessions (hundreds of
 # calculations, every form and digit count, "." and ",") with the Linux
-# build's output, which must be the same apart from CR LF line ends.
+# build's output, which must be the same apart from CR LF line ends; checks
+# the exit statuses and packs and checks the ZIP.
 #
 #   scripts/test_windows.sh [linux nthroots]   (default: build/nthroots)
+#   scripts/test_windows.sh --speed [roots]    a long listing in the console
+#                                              beside `type` (no tests)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+speed=0
+if [ "${1:-}" = --speed ]; then
+  speed=1
+  speed_roots=${2:-100000}
+  set --
+fi
 linux_exe=${1:-build/nthroots}
 jobs=$(nproc)
 [ "$jobs" -le 8 ] || jobs=8  # wine starts are heavy on a shared machine
@@ -54,6 +63,18 @@ fi
 # One program to the end first, so the prefix's services are up before the
 # tests start side by side; a wine start that hangs anyway is tried again.
 wine "$build/nthroots.exe" --version >/dev/null
+if [ $speed = 1 ]; then
+  # A console needs a pseudo-terminal on standard input: script gives one.
+  # Side by side in one run, as this machine is shared: a window of 80 x 25
+  # in a buffer of 9001 rows (Windows 10's default), then in one of 25.
+  for rows in 9001 25; do
+    log=$(mktemp /tmp/nthroots-speed.XXXXXX)
+    script -qec "wine $build/tests/windows/console_listing_speed.exe $build/nthroots.exe $speed_roots 5 $rows > $log 2>&1" /dev/null
+    cat "$log"
+    rm -f "$log"
+  done
+  exit 0
+fi
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 150 --repeat after-timeout:2
 
 echo "== wine: pipe sessions against the Linux build"
@@ -115,17 +136,72 @@ if [ -s "$work/gone.err" ] || [ "$status" -ne 0 ]; then
   exit 1
 fi
 
+# Statuses as on POSIX: a reader that has gone is quiet with 0 in the
+# one-shot command too; a closed standard output is lost output, 1 with its
+# message, in both.
+status=0
+wine "$build/nthroots.exe" 2000 8 0 2>"$work/gone.err" | head -1 >/dev/null || status=${PIPESTATUS[0]}
+if [ -s "$work/gone.err" ] || [ "$status" -ne 0 ]; then
+  echo "a reader that has gone must end the one-shot command quietly (status $status)" >&2
+  cat "$work/gone.err" >&2
+  exit 1
+fi
+for mode in one-shot dialogue; do
+  status=0
+  if [ $mode = one-shot ]; then
+    wine "$build/nthroots.exe" 3 8 0 >&- 2>"$work/closed.err" || status=$?
+  else
+    wine "$build/nthroots.exe" < "$work/c.in" >&- 2>"$work/closed.err" || status=$?
+  fi
+  if [ "$status" -ne 1 ] || ! grep -q '^nthroots: write error: ' "$work/closed.err"; then
+    echo "$mode with its standard output closed: status $status, want 1 and a message" >&2
+    cat "$work/closed.err" >&2
+    exit 1
+  fi
+done
+echo "statuses: a reader that has gone 0 and quiet, a closed output 1 with its message"
+# The help names the console's own break key.
+help=$(wine "$build/nthroots.exe" --help)
+if ! grep -qF 'Ctrl+Break leaves it' <<<"$help" || grep -qF 'Ctrl+\' <<<"$help"; then
+  echo "--help must name Ctrl+Break on Windows" >&2
+  exit 1
+fi
+
 echo "== cpack: the ZIP"
 (cd "$build" && cpack >/dev/null)
 zip=$(echo "$build"/nthroots-*-windows-x86_64.zip)  # the version is the project's
 # The listing first: grep -q on a pipe from tar would leave early, tar would
 # die of SIGPIPE, and pipefail would report the member missing.
-members=$(cmake -E tar tf "$zip")
-for member in nthroots.exe nthroots.txt; do
-  if ! grep -qx "$member" <<<"$members"; then
-    echo "$zip lacks $member" >&2
-    exit 1
-  fi
+members=$(cmake -E tar tf "$zip" | sort | tr '\n' ' ')
+if [ "$members" != "LICENSE.txt NOTICES.txt nthroots.exe nthroots.txt " ]; then
+  echo "$zip holds: $members" >&2
+  exit 1
+fi
+unpacked=$work/zip
+mkdir -p "$unpacked"
+(cd "$unpacked" && cmake -E tar xf "$OLDPWD/$zip")
+fail() { echo "$zip: $*" >&2; exit 1; }
+# Texts for Notepad: every line ends in CR LF.
+for text in nthroots.txt LICENSE.txt NOTICES.txt; do
+  if perl -ne 'exit 1 if !/\r\n\z/' "$unpacked/$text"; then :; else fail "$text has a line without CR LF"; fi
 done
-echo "$zip: nthroots.exe and nthroots.txt"
+# The manual as one line, its blanks squeezed: what it says, not where it breaks.
+manual=$(tr -d '\r' < "$unpacked/nthroots.txt" | tr '\n' ' ' | tr -s ' ')
+for says in "nthroots.exe 3 8 0" "nthroots.exe the dialogue" "--svg=FILE" "Ctrl+Break ends the program" \
+            "Ctrl+C is an ordinary key" "0 ESC at the prompt" "1 the input ends during a question" \
+            "2 a usage error" "NOTICES.txt"; do
+  grep -qF -- "$says" <<<"$manual" || fail "the manual does not say \"$says\""
+done
+grep -q winpthreads "$unpacked/NOTICES.txt" || fail "the notices lack winpthreads"
+# The exe: stripped, with its version information and manifest.
+sections=$(x86_64-w64-mingw32-objdump -h "$unpacked/nthroots.exe")
+if grep -q -e '\.debug' -e '\.stab' <<<"$sections"; then fail "the exe is not stripped"; fi
+resources=$(x86_64-w64-mingw32-windres -i "$unpacked/nthroots.exe" -O rc)
+version=$(grep -m1 -oP 'project\(nthroots VERSION \K[0-9.]+' CMakeLists.txt)
+for says in '1 VERSIONINFO' "VALUE \"ProductName\", \"nthroots\"" "VALUE \"ProductVersion\", \"$version\"" \
+            "VALUE \"FileVersion\", \"$version\"" 'VALUE "FileDescription", "All n-th roots of a complex number"' \
+            'VALUE "LegalCopyright", "Copyright' '1 24 /* RT_MANIFEST */' 'level=""asInvoker""' 'supportedOS Id='; do
+  grep -qF -- "$says" <<<"$resources" || fail "the exe's resources lack $says"
+done
+echo "$zip: the stripped exe with version information and manifest, nthroots.txt, LICENSE.txt, NOTICES.txt (CR LF)"
 echo "Windows tests passed."

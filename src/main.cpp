@@ -11,12 +11,15 @@
 
 #include "console/console.h"
 #include "console/screen/screen_writer.h"
-#include "console/platform/standard_output.h"
+#include "console/platform/output_file.h"
 #include "console/platform/platform_terminal.h"
+#include "console/platform/standard_error.h"
+#include "console/platform/standard_output.h"
 #include "dialogue/command_line.h"
 #include "dialogue/dialogue.h"
 #include "dialogue/one_shot.h"
 #include "dialogue/roots_picture.h"
+#include "text/charset.h"
 #include "text/escaped_text.h"
 #include "text/locale_charset.h"
 #include "text/locale_separators.h"
@@ -31,8 +34,7 @@ void Complain(std::string_view what) {
   std::string message = "nthroots: ";
   message.append(EscapeControls(what, LocaleCharsetIsUtf8()));
   message += '\n';
-  std::fwrite(message.data(), 1, message.size(), stderr);
-  std::fflush(stderr);
+  WriteStandardError(message);
 }
 
 /// A write error is a failure unless the reader has simply gone.
@@ -50,7 +52,7 @@ int PrintText(std::string_view text) {
 
 int WritePicture(const CommandLine& command) {
   const std::string picture = RootsPicture(command);
-  std::ofstream file(command.SvgFile, std::ios::binary | std::ios::trunc);
+  std::ofstream file = OpenOutputFile(command.SvgFile);
   if (file) file.write(picture.data(), static_cast<std::streamsize>(picture.size()));
   if (file) file.close();
   if (file) return kExitSuccess;
@@ -114,23 +116,53 @@ int RunInteractive() {
   return status;  // the terminal's handlers go with its destructor
 }
 
-}  // namespace
+#ifdef _WIN32
+// The command line as the system has it, in UTF-16, kept as UTF-8: a name in
+// any script arrives whole, not cut to the ANSI code page.
+std::string Utf8OfWide(const wchar_t* wide) {
+  std::string text;
+  for (const wchar_t* p = wide; *p != 0; ++p) {
+    char32_t unit = static_cast<char16_t>(*p);
+    const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+    const auto next = static_cast<char16_t>(p[1]);
+    if (high && next >= 0xDC00 && next <= 0xDFFF) {
+      unit = 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00);
+      ++p;
+    } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+      unit = 0xFFFD;  // half a pair
+    }
+    AppendUtf8(text, unit);
+  }
+  return text;
+}
+#endif
 
-int main(int argc, char** argv) {
+int Main(const std::vector<std::string>& arguments) {
   // The locale first: the operands are read with its decimal separator.
   LoadLocaleSeparators();
   LoadLocaleCharset();
-  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const CommandLine command = ParseCommandLine(arguments);
   switch (command.Action) {
     case CommandAction::kHelp: return PrintText(HelpText());
     case CommandAction::kVersion: return PrintText("nthroots " + std::string(kVersion) + "\n");
     case CommandAction::kUsageError:
       Complain(command.Error);
-      std::fwrite(kTryHelpLine.data(), 1, kTryHelpLine.size(), stderr);
+      WriteStandardError(kTryHelpLine);
       return kExitUsage;
     case CommandAction::kListing: return RunOneShot(command);
     case CommandAction::kDialogue: break;
   }
   return RunInteractive();
 }
+
+}  // namespace
+
+#ifdef _WIN32
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.push_back(Utf8OfWide(argv[i]));
+  return Main(arguments);
+}
+#else
+int main(int argc, char** argv) { return Main(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc)); }
+#endif

@@ -311,7 +311,13 @@ std::string HelpText() {
       "List all N-th roots of one complex number.\n"
       "\n"
       "With no operands, ask for the forms, the digits, N and the number in a\n"
+#ifdef _WIN32
+      // Ctrl+Break is the console's break key; Ctrl+\ types a glyph there.
+      "dialogue: Ctrl+Break leaves it at any moment, ESC at the last prompt\n"
+      "(Ctrl+C is an ordinary key).\n"
+#else
       "dialogue: Ctrl+\\ leaves it at any moment, ESC at the last prompt.\n"
+#endif
       "With N A B, list the N roots of the number with components A and B, and end.\n"
       "\n"
       "  -e, --entry=FORM     how A and B are read: cartesian (real and imaginary\n"

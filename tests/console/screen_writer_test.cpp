@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/platform/cell_console.h"
+#include "support/fake_cell_console.h"
 #include "support/fake_terminal.h"
 #include "text/charset.h"
 
@@ -19,6 +20,7 @@ namespace {
 // writer gives as int.
 std::size_t Count(int value) { return static_cast<std::size_t>(value); }
 
+using testing::CellTerminal;
 using testing::FakeTerminal;
 
 // The writer looks at its clock "every few dozen lines": a bound for that,
@@ -616,90 +618,8 @@ TEST(ScreenWriterFlush, DestructorWritesWhatIsPending) {
   }
 }
 
-// A console of cells that keeps its own cells, as the Windows console does,
-// and a log of what it was asked to do.
-class FakeCellConsole : public CellConsole {
- public:
-  FakeCellConsole(WindowSize size, std::uint8_t attribute)
-      : size_(size), start_(attribute), glyphs(Count(size.rows), std::u16string(Count(size.columns), u' ')),
-        attributes(Count(size.rows), std::vector<std::uint8_t>(Count(size.columns), attribute)) {}
-
-  KeyStatus ReadKeyEvent(KeyEvent*, int) override { return KeyStatus::kEnd; }
-  std::uint8_t StartAttribute() const override { return start_; }
-  bool PutCells(int column, int row, std::u16string_view text, std::uint8_t attribute) override {
-    log += "put " + std::to_string(column) + "," + std::to_string(row) + " " + Hex(attribute) + " ";
-    for (const char16_t g : text) AppendUtf8(log, g);
-    log += "|";
-    EXPECT_TRUE(row >= 1 && row <= size_.rows && column >= 1 && column + static_cast<int>(text.size()) - 1 <= size_.columns)
-        << "a run within one row of the window";
-    for (std::size_t i = 0; i < text.size() && column + static_cast<int>(i) <= size_.columns; ++i) {
-      glyphs[Count(row - 1)][Count(column - 1) + i] = text[i];
-      attributes[Count(row - 1)][Count(column - 1) + i] = attribute;
-    }
-    return Answer();
-  }
-  bool ClearWindow(std::uint8_t attribute) override {
-    log += "clear " + Hex(attribute) + "|";
-    for (int r = 0; r < size_.rows; ++r) BlankRow(r, attribute);
-    return Answer();
-  }
-  bool ScrollWindowUp(std::uint8_t attribute) override {
-    log += "scroll " + Hex(attribute) + "|";
-    std::rotate(glyphs.begin(), glyphs.begin() + 1, glyphs.end());
-    std::rotate(attributes.begin(), attributes.begin() + 1, attributes.end());
-    BlankRow(size_.rows - 1, attribute);
-    return Answer();
-  }
-  bool SetCursor(int column, int row) override {
-    log += "cursor " + std::to_string(column) + "," + std::to_string(row) + "|";
-    cursor_column = column;
-    cursor_row = row;
-    return Answer();
-  }
-
-  std::u16string_view Row(int row) const { return glyphs[Count(row - 1)]; }
-
-  std::string log;
-  int calls_until_failure = -1;  // -1: never fails
-  int cursor_column = 1;
-  int cursor_row = 1;
-
- private:
-  static std::string Hex(std::uint8_t attribute) {
-    const char* digits = "0123456789abcdef";
-    return {digits[attribute >> 4], digits[attribute & 15]};
-  }
-  void BlankRow(int r, std::uint8_t attribute) {
-    glyphs[Count(r)].assign(Count(size_.columns), u' ');
-    attributes[Count(r)].assign(Count(size_.columns), attribute);
-  }
-  bool Answer() {
-    if (calls_until_failure < 0) return true;
-    if (calls_until_failure == 0) return false;
-    --calls_until_failure;
-    return true;
-  }
-
-  WindowSize size_;
-  std::uint8_t start_;
-
- public:
-  std::vector<std::u16string> glyphs;
-  std::vector<std::vector<std::uint8_t>> attributes;
-};
-
-// A terminal that is a console of cells (colours and all).
-class CellTerminal : public FakeTerminal {
- public:
-  explicit CellTerminal(WindowSize window, std::uint8_t attribute = 0x1E) : console(window, attribute) {
-    size = window;
-  }
-  CellConsole* Cells() override { return &console; }
-  FakeCellConsole console;
-};
-
 // Window of 10 columns and 3 rows, the console's own attribute 1E.
-TEST(ScreenWriterCellConsole, RunsOfOneRowAndAttributeTheCursorPlacedOnFlush) {
+TEST(ScreenWriterCellConsole, ChangedCellsInOneBlockTheCursorPlacedOnFlush) {
   struct CellCase {
     const char* name;
     std::string bytes;
@@ -708,13 +628,15 @@ TEST(ScreenWriterCellConsole, RunsOfOneRowAndAttributeTheCursorPlacedOnFlush) {
   const CellCase cases[] = {
       {"text", "abc", "put 1,1 1e abc|cursor 4,1|"},
       {"control bytes and high bytes as glyphs", "a\x01\x1b\x80", "put 1,1 1e a\u263a\u2190\u20ac|cursor 5,1|"},
-      {"a run ends where the cursor leaves it", "ab\bX", "put 1,1 1e ab|put 2,1 1e X|cursor 3,1|"},
-      {"13 starts a run of its own", "abc\rd", "put 1,1 1e abc|put 1,1 1e d|cursor 2,1|"},
-      {"7 does not end a run", "a\ab", "put 1,1 1e ab|cursor 3,1|"},
-      {"a full row wraps at once", "0123456789ab", "put 1,1 1e 0123456789|put 1,2 1e ab|cursor 3,2|"},
-      {"10 keeps the column", "ab\ncd", "put 1,1 1e ab|put 3,2 1e cd|cursor 5,2|"},
-      {"the console scrolls at the bottom", "\n\n\nz", "scroll 1e|put 1,3 1e z|cursor 2,3|"},
-      {"wrap in the bottom-right cell scrolls", "\n\n0123456789", "put 1,3 1e 0123456789|scroll 1e|cursor 1,3|"},
+      {"a cell written over is drawn once, as it ends", "ab\bX", "put 1,1 1e aX|cursor 3,1|"},
+      {"13 goes back within the row", "abc\rd", "put 1,1 1e dbc|cursor 2,1|"},
+      {"7 changes nothing", "a\ab", "put 1,1 1e ab|cursor 3,1|"},
+      {"a full row wraps at once; rows go in one block", "0123456789ab",
+       "put 1,1 1e 0123456789/ab        |cursor 3,2|"},
+      {"10 keeps the column", "ab\ncd", "put 1,1 1e ab  /  cd|cursor 5,2|"},
+      {"the console scrolls at the bottom; the new row is drawn", "\n\n\nz", "scroll 1|put 1,3 1e z         |cursor 2,3|"},
+      {"wrap in the bottom-right cell scrolls", "\n\n0123456789",
+       "scroll 1|put 1,2 1e 0123456789/          |cursor 1,3|"},
       {"nothing to draw", "", "cursor 1,1|"},
   };
   for (const CellCase& c : cases) {
@@ -736,10 +658,15 @@ TEST(ScreenWriterCellConsole, ColoursClearAndGlyphs) {
   w.SetTextColor(7);
   w.Put("tle\r\n");
   w.PutGlyph(control::kBell);
+  w.Flush();
+  EXPECT_EQ(io.console.log, "put 1,1 0e Title/\u2022    |cursor 2,2|");
+  const std::uint8_t title[] = {0x0E, 0x0E, 0x07, 0x07, 0x07, 0x07};
+  for (int c = 1; c <= 6; ++c) EXPECT_EQ(io.console.AttributeAt(1, c), title[c - 1]) << c;
+  io.console.log.clear();
   w.ClearScreen();
   w.Put("x");
   w.Flush();
-  EXPECT_EQ(io.console.log, "put 1,1 0e Ti|put 3,1 07 tle|put 1,2 07 \u2022|clear 07|put 1,1 07 x|cursor 2,1|");
+  EXPECT_EQ(io.console.log, "clear 07|put 1,1 07 x|cursor 2,1|");
 }
 
 // The console keeps its own cells and cursor through a resize: the model's
@@ -749,12 +676,13 @@ TEST(ScreenWriterCellConsole, AResizeKeepsTheCursorOnTheLastColumn) {
   CellTerminal io({10, 4});
   ScreenWriter w(io);
   w.Put("\n\n\n01234567");
+  io.SetSize({5, 2});
   w.Resize({5, 2});
   w.Put("x");
   w.Flush();
   EXPECT_EQ(w.Column(), 1);
   EXPECT_EQ(w.Row(), 2);
-  EXPECT_EQ(io.console.log, "put 1,4 1e 01234567|put 5,2 1e x|scroll 1e|cursor 1,2|");
+  EXPECT_EQ(io.console.log, "put 1,4 1e 01234567|scroll 1|put 1,1 1e     x/     |cursor 1,2|");
 }
 
 TEST(ScreenWriterCellConsole, AFailedCallEndsTheOutput) {
@@ -899,7 +827,7 @@ TEST(ScreenWriterCells, KeptCellsFollowTheOutputRulesForRandomOutput) {
             const auto byte = static_cast<std::uint8_t>(expected.Byte(r, c));
             ASSERT_EQ(cell_io.console.Row(r)[Count(c - 1)], static_cast<char16_t>(GlyphOf(byte)))
                 << "step " << step << " cell " << r << "," << c;
-            ASSERT_EQ(cell_io.console.attributes[Count(r - 1)][Count(c - 1)], expected.Attribute(r, c))
+            ASSERT_EQ(cell_io.console.AttributeAt(r, c), expected.Attribute(r, c))
                 << "step " << step << " cell " << r << "," << c;
           }
         }

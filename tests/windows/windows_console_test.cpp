@@ -10,13 +10,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/console.h"
 #include "console/platform/windows_console.h"
+#include "console/screen/cell_console_output.h"
+#include "console/screen/colour_contrast.h"
 #include "support/dialogue_texts.h"
 
 namespace nthroots {
@@ -145,6 +149,74 @@ class WindowsConsoleTest : public ::testing::Test {
     std::string map;
     for (const WORD a : Attributes(row)) map.push_back(a == 0x0E ? 'Y' : a == 0x07 ? '.' : '?');
     return map;
+  }
+
+  // A buffer row (0-based) as text, '?' for what is not ASCII.
+  std::string BufferRow(SHORT y) {
+    const SHORT width = Info().dwSize.X;
+    std::vector<CHAR_INFO> cells(static_cast<std::size_t>(width));
+    SMALL_RECT area{0, y, static_cast<SHORT>(width - 1), y};
+    ReadConsoleOutputW(out_, cells.data(), COORD{width, 1}, COORD{0, 0}, &area);
+    std::string text;
+    for (const CHAR_INFO& c : cells) text.push_back(c.Char.UnicodeChar < 128 ? static_cast<char>(c.Char.UnicodeChar) : '?');
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+  }
+  // Every cell of the window blank, the cursor in its top-left cell.
+  void BlankWindow() {
+    const auto info = Info();
+    const auto width = static_cast<DWORD>(info.srWindow.Right - info.srWindow.Left + 1);
+    DWORD done = 0;
+    for (SHORT y = info.srWindow.Top; y <= info.srWindow.Bottom; ++y) {
+      FillConsoleOutputCharacterW(out_, L' ', width, COORD{info.srWindow.Left, y}, &done);
+    }
+    SetConsoleCursorPosition(out_, COORD{info.srWindow.Left, info.srWindow.Top});
+  }
+  // The window row (1-based) that starts with the text, 0 when none does.
+  int RowStartingWith(std::string_view text) {
+    const auto info = Info();
+    for (int row = 1; row <= info.srWindow.Bottom - info.srWindow.Top + 1; ++row) {
+      if (Row(row).starts_with(text)) return row;
+    }
+    return 0;
+  }
+  // Generous waits: the machine may be busy.
+  bool WaitFor(const std::function<bool()>& done) {
+    for (int i = 0; i < 600; ++i) {
+      if (done()) return true;
+      Sleep(50);
+    }
+    return false;
+  }
+  bool WaitForRowStartingWith(std::string_view text) {
+    return WaitFor([&] { return RowStartingWith(text) != 0; });
+  }
+
+  // The program with these arguments, its output and errors where given
+  // (the console by default), its input the console.
+  HANDLE StartProgram(const std::wstring& arguments, HANDLE out = nullptr, HANDLE err = nullptr) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in_;
+    startup.hStdOutput = out != nullptr ? out : out_;
+    startup.hStdError = err != nullptr ? err : out_;
+    PROCESS_INFORMATION process{};
+    std::wstring command = L"\"" NTHROOTS_EXE_W L"\" " + arguments;
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+      ADD_FAILURE() << "cannot start the program";
+      return nullptr;
+    }
+    CloseHandle(process.hThread);
+    return process.hProcess;
+  }
+  // Its exit status (99: it did not end in time).
+  DWORD Finish(HANDLE process) {
+    if (process == nullptr) return 99;
+    DWORD status = 99;
+    if (WaitForSingleObject(process, 60000) == WAIT_OBJECT_0) GetExitCodeProcess(process, &status);
+    CloseHandle(process);
+    return status;
   }
 
   SECURITY_ATTRIBUTES inherit_{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
@@ -351,6 +423,226 @@ TEST_F(WindowsConsoleTest, WholeProgramFirstScreenInsertAndEsc) {
   EXPECT_EQ(GetConsoleCP(), input_cp);
   EXPECT_EQ(GetConsoleOutputCP(), output_cp);
   EXPECT_EQ(Info().wAttributes & 0xFF, 0x07);
+}
+
+// The console's colours as it tells them; wine's tells none, so the classic
+// ones, as the program takes them too.
+ConsolePalette PaletteOf(HANDLE out) {
+  CONSOLE_SCREEN_BUFFER_INFOEX info{};
+  info.cbSize = sizeof info;
+  ConsolePalette palette = kClassicConsolePalette;
+  if (GetConsoleScreenBufferInfoEx(out, &info) == 0) return palette;
+  bool told = false;
+  for (std::size_t i = 1; i < palette.size(); ++i) told = told || info.ColorTable[i] != info.ColorTable[0];
+  if (!told) return palette;
+  for (std::size_t i = 0; i < palette.size(); ++i) {
+    const COLORREF c = info.ColorTable[i];
+    palette[i] = {static_cast<std::uint8_t>(c & 0xFF), static_cast<std::uint8_t>((c >> 8) & 0xFF),
+                  static_cast<std::uint8_t>((c >> 16) & 0xFF)};
+  }
+  return palette;
+}
+
+// On a light console (black on white, black on grey) and on dark ones, the
+// program's rows read: every cell keeps the console's background, every
+// glyph on a light one meets the contrast rule's target, on a dark one it
+// is the dialogue's yellow or grey; after ESC the attribute found is back.
+TEST_F(WindowsConsoleTest, EverySchemeReadsAndItsAttributeComesBack) {
+  const ConsolePalette palette = PaletteOf(out_);
+  for (const WORD scheme : {WORD{0xF0}, WORD{0x70}, WORD{0x1F}, WORD{0x07}}) {
+    SCOPED_TRACE(::testing::Message() << "console attribute " << std::hex << scheme);
+    SetConsoleTextAttribute(out_, scheme);
+    const auto check_window = [&](const char* screen) {
+      const auto info = Info();
+      const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+      int glyphs = 0;
+      for (int row = 1; row <= rows; ++row) {
+        const std::wstring cells = Cells(row);
+        const std::vector<WORD> attributes = Attributes(row);
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+          const int background = (attributes[i] >> 4) & 0x0F;
+          const int foreground = attributes[i] & 0x0F;
+          ASSERT_EQ(background, scheme >> 4) << screen << " row " << row << " column " << i + 1;
+          if (cells[i] == L' ') continue;
+          ++glyphs;
+          const Rgb back = palette[static_cast<std::size_t>(background)];
+          if (IsLightBackground(back)) {
+            ASSERT_GE(ContrastRatio(palette[static_cast<std::size_t>(foreground)], back), kReadableContrast)
+                << screen << " row " << row << " column " << i + 1;
+          } else {
+            ASSERT_TRUE(foreground == 0x0E || foreground == 0x07) << screen << " row " << row << ": " << foreground;
+          }
+        }
+      }
+      EXPECT_GT(glyphs, 100) << screen;
+    };
+    const HANDLE process = StartProgram(L"");
+    ASSERT_TRUE(WaitForRowStartingWith(kForm.substr(0, kForm.size() - 1))) << Row(13);
+    check_window("first screen");
+    std::vector<INPUT_RECORD> keys;
+    for (const char* answer : {"1", "0", "3", "3", "8", "0"}) Type(keys, answer);
+    Inject(keys);
+    ASSERT_TRUE(WaitForRowStartingWith("Hit S or R"));
+    check_window("result screen");
+    keys.clear();
+    Tap(keys, VK_ESCAPE, kScanEscape, 27);
+    Inject(keys);
+    EXPECT_EQ(Finish(process), 0u);
+    EXPECT_EQ(Info().wAttributes & 0xFF, scheme);
+  }
+  SetConsoleTextAttribute(out_, 0x07);
+}
+
+// In a buffer of 300 rows with a window of 25, a listing of 100 roots goes
+// up into the buffer as the console itself scrolls: the header and every
+// root stay there, the window shows the last rows, and what was above the
+// window at the start is still there.
+TEST_F(WindowsConsoleTest, TheListingScrollsIntoTheBuffer) {
+  const CONSOLE_SCREEN_BUFFER_INFO before = Info();
+  const SHORT width = before.dwSize.X;
+  constexpr SHORT kBufferRows = 300;
+  constexpr SHORT kWindowTop = 50;
+  constexpr SHORT kWindowRows = 25;
+  // The window first, then the buffer: a buffer is never smaller than its window.
+  const SMALL_RECT small{0, 0, static_cast<SHORT>(width - 1), kWindowRows - 1};
+  ASSERT_TRUE(SetConsoleWindowInfo(out_, TRUE, &small));
+  ASSERT_TRUE(SetConsoleScreenBufferSize(out_, COORD{width, kBufferRows}));
+  const SMALL_RECT window{0, kWindowTop, static_cast<SHORT>(width - 1), kWindowTop + kWindowRows - 1};
+  ASSERT_TRUE(SetConsoleWindowInfo(out_, TRUE, &window));
+  DWORD done = 0;
+  FillConsoleOutputCharacterW(out_, L' ', static_cast<DWORD>(width) * kBufferRows, COORD{0, 0}, &done);
+  for (SHORT y = 0; y < kWindowTop; ++y) {
+    const std::wstring mark = L"kept " + std::to_wstring(y);
+    WriteConsoleOutputCharacterW(out_, mark.data(), static_cast<DWORD>(mark.size()), COORD{0, y}, &done);
+  }
+
+  const HANDLE process = StartProgram(L"");
+  ASSERT_TRUE(WaitForRowStartingWith(kForm.substr(0, kForm.size() - 1)));
+  std::vector<INPUT_RECORD> keys;
+  for (const char* answer : {"1", "0", "3", "100", "1", "0"}) Type(keys, answer);
+  Inject(keys);
+  ASSERT_TRUE(WaitForRowStartingWith("Hit S or R"));
+  const CONSOLE_SCREEN_BUFFER_INFO after = Info();
+  std::vector<std::string> buffer;
+  for (SHORT y = 0; y < kBufferRows; ++y) buffer.push_back(BufferRow(y));
+  for (SHORT y = 0; y < kWindowTop; ++y) EXPECT_EQ(buffer[static_cast<std::size_t>(y)], "kept " + std::to_string(y));
+  const auto header = std::find(buffer.begin(), buffer.end(), "Calculation of 100th roots of Z =  1");
+  ASSERT_NE(header, buffer.end()) << "the header is in the buffer";
+  ASSERT_GT(buffer.end() - header, 102);
+  EXPECT_EQ(header[1], "");
+  for (int k = 1; k <= 100; ++k) {
+    EXPECT_TRUE(header[1 + k].starts_with("Root " + std::to_string(k) + ": ")) << header[1 + k];
+  }
+  EXPECT_EQ(after.srWindow.Bottom - after.srWindow.Top + 1, kWindowRows);
+  EXPECT_GT(after.srWindow.Top, kWindowTop) << "the window has followed the listing";
+  // The prompt's rows end at the window's bottom, the cursor after them.
+  const auto prompt = std::find_if(header, buffer.end(), [](const std::string& row) { return row.starts_with("Hit S or R"); });
+  ASSERT_NE(prompt, buffer.end());
+  const auto prompt_row = static_cast<SHORT>(prompt - buffer.begin());
+  EXPECT_GE(prompt_row, after.srWindow.Top) << "the window shows the last rows";
+  EXPECT_EQ(after.dwCursorPosition.Y, after.srWindow.Bottom);
+  for (SHORT y = static_cast<SHORT>(after.srWindow.Bottom + 1); y < kBufferRows; ++y) {
+    EXPECT_EQ(buffer[static_cast<std::size_t>(y)], "") << "nothing below the window, row " << y;
+  }
+
+  keys.clear();
+  Tap(keys, VK_ESCAPE, kScanEscape, 27);
+  Inject(keys);
+  EXPECT_EQ(Finish(process), 0u);
+  EXPECT_TRUE(BufferRow(prompt_row).starts_with("Hit S or R")) << "the last screen stays";
+  SetConsoleWindowInfo(out_, TRUE, &small);
+  SetConsoleScreenBufferSize(out_, before.dwSize);
+  SetConsoleWindowInfo(out_, TRUE, &before.srWindow);
+}
+
+// Once the buffer is full its oldest rows go, as the console's own scrolling
+// does: a buffer of 40 rows, the window of 25 at its bottom, then a listing
+// of 100 roots leaves the last roots in order, up to the prompt.
+TEST_F(WindowsConsoleTest, AFullBufferLosesItsOldestRows) {
+  const CONSOLE_SCREEN_BUFFER_INFO before = Info();
+  const SHORT width = before.dwSize.X;
+  constexpr SHORT kBufferRows = 40;
+  constexpr SHORT kWindowRows = 25;
+  const SMALL_RECT small{0, 0, static_cast<SHORT>(width - 1), kWindowRows - 1};
+  ASSERT_TRUE(SetConsoleWindowInfo(out_, TRUE, &small));
+  ASSERT_TRUE(SetConsoleScreenBufferSize(out_, COORD{width, kBufferRows}));
+  const SMALL_RECT bottom{0, kBufferRows - kWindowRows, static_cast<SHORT>(width - 1), kBufferRows - 1};
+  ASSERT_TRUE(SetConsoleWindowInfo(out_, TRUE, &bottom));
+
+  const HANDLE process = StartProgram(L"");
+  ASSERT_TRUE(WaitForRowStartingWith(kForm.substr(0, kForm.size() - 1)));
+  std::vector<INPUT_RECORD> keys;
+  for (const char* answer : {"1", "0", "3", "100", "1", "0"}) Type(keys, answer);
+  Inject(keys);
+  ASSERT_TRUE(WaitForRowStartingWith("Hit S or R"));
+  const CONSOLE_SCREEN_BUFFER_INFO after = Info();
+  EXPECT_EQ(after.srWindow.Bottom, kBufferRows - 1) << "the window stays at the buffer's bottom";
+  std::vector<std::string> buffer;
+  for (SHORT y = 0; y < kBufferRows; ++y) buffer.push_back(BufferRow(y));
+  const auto last = std::find_if(buffer.begin(), buffer.end(), [](const std::string& row) {
+    return row.starts_with("Root 100: ");
+  });
+  ASSERT_NE(last, buffer.end());
+  EXPECT_EQ(last[1], "");
+  EXPECT_TRUE(last[2].starts_with("Hit S or R"));
+  // Every row above the last root is the root before it, up to the top.
+  const int last_row = static_cast<int>(last - buffer.begin());
+  for (int y = 0; y < last_row; ++y) {
+    EXPECT_TRUE(buffer[static_cast<std::size_t>(y)].starts_with("Root " + std::to_string(100 - last_row + y) + ": "))
+        << "row " << y << ": " << buffer[static_cast<std::size_t>(y)];
+  }
+  keys.clear();
+  Tap(keys, VK_ESCAPE, kScanEscape, 27);
+  Inject(keys);
+  EXPECT_EQ(Finish(process), 0u);
+  SetConsoleWindowInfo(out_, TRUE, &small);
+  SetConsoleScreenBufferSize(out_, before.dwSize);
+  SetConsoleWindowInfo(out_, TRUE, &before.srWindow);
+}
+
+// A picture named in another script is written under that name, and a
+// message that quotes a name shows it as typed in the console (UTF-16) and
+// in a file (UTF-8).
+TEST_F(WindowsConsoleTest, NamesInAnyScriptAreWrittenAndQuotedAsTyped) {
+  wchar_t temp[MAX_PATH];
+  ASSERT_GT(GetTempPathW(MAX_PATH, temp), 0u);
+  const std::wstring folder = std::wstring(temp) + L"nthroots-\u0438\u043c\u0435\u043d\u0430-" +
+                              std::to_wstring(GetCurrentProcessId());
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  const std::wstring picture = folder + L"\\\u043a\u043e\u0440\u043d\u0438 \u6839.svg";
+  const HANDLE null = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit_, OPEN_EXISTING,
+                                  0, nullptr);
+  EXPECT_EQ(Finish(StartProgram(L"\"--svg=" + picture + L"\" 3 8 0", null)), 0u);
+  EXPECT_NE(GetFileAttributesW(picture.c_str()), INVALID_FILE_ATTRIBUTES) << "the picture under its own name";
+
+  const std::wstring missing = folder + L"\\\u043d\u0435\u0442\\\u043a\u043e\u0440\u043d\u0438.svg";
+  const std::wstring quoted = L"cannot write '" + missing + L"'";
+  BlankWindow();
+  EXPECT_EQ(Finish(StartProgram(L"\"--svg=" + missing + L"\" 3 8 0", null)), 1u);
+  const auto info = Info();
+  std::wstring window;
+  for (int row = 1; row <= info.srWindow.Bottom - info.srWindow.Top + 1; ++row) window += Cells(row);
+  EXPECT_NE(window.find(quoted), std::wstring::npos) << "the name as typed in the console";
+
+  const std::wstring log = folder + L"\\errors.txt";
+  const HANDLE file = CreateFileW(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit_, CREATE_ALWAYS, 0, nullptr);
+  EXPECT_EQ(Finish(StartProgram(L"\"--svg=" + missing + L"\" 3 8 0", null, file)), 1u);
+  CloseHandle(file);
+  CloseHandle(null);
+  const HANDLE read = CreateFileW(log.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  char bytes[4096];
+  DWORD got = 0;
+  ReadFile(read, bytes, sizeof bytes, &got, nullptr);
+  CloseHandle(read);
+  const int units = WideCharToMultiByte(CP_UTF8, 0, quoted.data(), static_cast<int>(quoted.size()), nullptr, 0, nullptr,
+                                        nullptr);
+  std::string utf8(static_cast<std::size_t>(units), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, quoted.data(), static_cast<int>(quoted.size()), utf8.data(), units, nullptr, nullptr);
+  EXPECT_NE(std::string(bytes, got).find(utf8), std::string::npos) << "the name as typed, in UTF-8, in a file";
+
+  DeleteFileW(picture.c_str());
+  DeleteFileW(log.c_str());
+  RemoveDirectoryW(folder.c_str());
 }
 
 TEST(CrLf, EveryLineFeedBecomesCrLf) {

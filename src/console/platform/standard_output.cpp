@@ -4,6 +4,11 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+
+#ifdef _WIN32
+#include "console/platform/windows_console.h"
+#endif
 
 namespace nthroots {
 
@@ -27,6 +32,11 @@ bool StandardOutput::Write(const char* data, std::size_t length) {
   const bool written = std::fwrite(data, 1, length, stdout) == length && std::fflush(stdout) == 0;
   if (written) return true;
   write_error_ = errno != 0 ? errno : EIO;
+#ifdef _WIN32
+  // The C runtime reports a pipe whose reader has gone as EINVAL; the
+  // system's own error says which it was.
+  if (IsReaderGoneError(static_cast<unsigned long>(_doserrno))) write_error_ = EPIPE;
+#endif
   return false;
 }
 

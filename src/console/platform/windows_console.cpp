@@ -5,9 +5,11 @@
 #endif
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <exception>
+#include <vector>
 
 #include "text/charset.h"
 #include "text/number_format.h"
@@ -90,14 +92,21 @@ LONG WINAPI OnCrash(EXCEPTION_POINTERS* info) {
 bool IsSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDFFF; }
 bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 
-// Errors of a reader that has gone: the pipe broken, being closed, not
-// connected; and a standard handle that was never there.
-bool IsOutputGone(DWORD error) {
-  return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED ||
-         error == ERROR_INVALID_HANDLE;
+// Colours are 0x00BBGGRR.
+Rgb RgbOf(COLORREF colour) {
+  return {static_cast<std::uint8_t>(colour & 0xFF), static_cast<std::uint8_t>((colour >> 8) & 0xFF),
+          static_cast<std::uint8_t>((colour >> 16) & 0xFF)};
 }
 
+// WriteConsoleOutputW takes less than 64 KiB of cells at a time on older
+// Windows versions.
+constexpr std::size_t kMostCellsPerCall = 16000;
+
 }  // namespace
+
+bool IsReaderGoneError(unsigned long error) {
+  return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED;
+}
 
 KeyEvent KeyEventOfRecord(const ConsoleKeyRecord& record) {
   KeyEvent event;
@@ -141,10 +150,15 @@ void WindowsConsole::Start(void* input, void* output) {
   saved.output_code_page = GetConsoleOutputCP();
   cells_ = saved.in_console && saved.out_console;
   if (cells_) {
-    CONSOLE_SCREEN_BUFFER_INFO info;
-    if (GetConsoleScreenBufferInfo(out_, &info) != 0) {
+    CONSOLE_SCREEN_BUFFER_INFOEX info{};
+    info.cbSize = sizeof info;
+    if (GetConsoleScreenBufferInfoEx(out_, &info) != 0) {
       saved.attribute = info.wAttributes;
       start_attribute_ = static_cast<std::uint8_t>(info.wAttributes & 0xFF);
+      ConsolePalette palette;
+      for (std::size_t i = 0; i < palette.size(); ++i) palette[i] = RgbOf(info.ColorTable[i]);
+      // A console that fills in no colours (wine's) tells nothing.
+      if (std::any_of(palette.begin(), palette.end(), [&](Rgb c) { return c != palette[0]; })) palette_ = palette;
     } else {
       cells_ = false;
     }
@@ -158,7 +172,6 @@ void WindowsConsole::Start(void* input, void* output) {
   g_previous_filter = SetUnhandledExceptionFilter(OnCrash);
   g_previous_terminate = std::set_terminate(OnTerminate);
   if (cells_) {
-    current_attribute_ = saved.attribute & 0xFF;
     TakeWindow();
     SetConsoleMode(in_, (saved.in_mode & ~kInputModeOff) | ENABLE_WINDOW_INPUT);
     SetConsoleMode(out_, saved.out_mode & ~kOutputModeOff);
@@ -196,6 +209,7 @@ void WindowsConsole::Restore() {
 bool WindowsConsole::TakeWindow() {
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (GetConsoleScreenBufferInfo(out_, &info) == 0) return false;
+  buffer_ = {info.dwSize.X, info.dwSize.Y};
   WindowSize size;
   size.columns = info.srWindow.Right - info.srWindow.Left + 1;
   size.rows = info.srWindow.Bottom - info.srWindow.Top + 1;
@@ -243,7 +257,7 @@ bool WindowsConsole::Write(const char* data, std::size_t length) {
 }
 
 const char* WindowsConsole::WriteFailure() const {
-  if (write_error_ == 0 || IsOutputGone(write_error_)) return nullptr;
+  if (write_error_ == 0 || IsReaderGoneError(write_error_)) return nullptr;
   auto& text = const_cast<std::string&>(write_failure_);
   char message[512];
   const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, write_error_, 0,
@@ -320,50 +334,90 @@ CellConsole::KeyStatus WindowsConsole::ReadKeyEvent(KeyEvent* event, int timeout
   }
 }
 
-bool WindowsConsole::SetAttribute(std::uint8_t attribute) {
-  if (current_attribute_ == attribute) return true;
-  const WORD kept = static_cast<WORD>(g_saved.attribute & 0xFF00);  // the console's own flag bits
-  if (SetConsoleTextAttribute(out_, static_cast<WORD>(kept | attribute)) == 0) return false;
-  current_attribute_ = attribute;
+bool WindowsConsole::PutCells(int column, int row, int width, std::span<const ConsoleCell> cells) {
+  if (width < 1) return true;
+  const std::size_t columns = static_cast<std::size_t>(width);
+  const std::size_t rows = cells.size() / columns;
+  // The block's place in the buffer, cut to the buffer: rows above its top
+  // have gone from the scroll-back, cells right of it do not exist.
+  const int left = left_ + column - 1;
+  int top = top_ + row - 1;
+  std::size_t first_row = 0;
+  if (top < 0) {
+    first_row = static_cast<std::size_t>(-top);
+    top = 0;
+  }
+  const int right = std::min(left + width, buffer_.columns) - 1;
+  if (left < 0 || right < left || first_row >= rows) return true;
+  const std::size_t rows_per_call = std::max<std::size_t>(1, kMostCellsPerCall / columns);
+  std::vector<CHAR_INFO> records;
+  for (std::size_t r = first_row; r < rows && top < buffer_.rows;) {
+    const std::size_t count = std::min({rows - r, rows_per_call, static_cast<std::size_t>(buffer_.rows - top)});
+    records.resize(count * columns);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      const ConsoleCell& cell = cells[r * columns + i];
+      records[i].Char.UnicodeChar = static_cast<WCHAR>(cell.glyph);
+      records[i].Attributes = cell.attribute;
+    }
+    SMALL_RECT area{static_cast<SHORT>(left), static_cast<SHORT>(top), static_cast<SHORT>(right),
+                    static_cast<SHORT>(top + static_cast<int>(count) - 1)};
+    const COORD size{static_cast<SHORT>(width), static_cast<SHORT>(count)};
+    if (WriteConsoleOutputW(out_, records.data(), size, COORD{0, 0}, &area) == 0) return false;
+    r += count;
+    top += static_cast<int>(count);
+  }
   return true;
-}
-
-bool WindowsConsole::PutCells(int column, int row, std::u16string_view glyphs, std::uint8_t attribute) {
-  if (!SetAttribute(attribute) || !SetCursor(column, row)) return false;
-  DWORD written = 0;
-  return WriteConsoleW(out_, glyphs.data(), static_cast<DWORD>(glyphs.size()), &written, nullptr) != 0;
 }
 
 bool WindowsConsole::ClearWindow(std::uint8_t attribute) {
   DWORD done = 0;
-  for (int row = 0; row < window_.rows; ++row) {
+  const auto width = static_cast<DWORD>(window_.columns);
+  // A window as wide as the buffer is one run of cells.
+  const bool one_run = left_ == 0 && window_.columns == buffer_.columns;
+  for (int row = 0; row < window_.rows; row += one_run ? window_.rows : 1) {
     const COORD at{static_cast<SHORT>(left_), static_cast<SHORT>(top_ + row)};
-    const auto width = static_cast<DWORD>(window_.columns);
-    if (FillConsoleOutputCharacterW(out_, L' ', width, at, &done) == 0 ||
-        FillConsoleOutputAttribute(out_, attribute, width, at, &done) == 0) {
+    const DWORD count = one_run ? width * static_cast<DWORD>(window_.rows) : width;
+    if (FillConsoleOutputCharacterW(out_, L' ', count, at, &done) == 0 ||
+        FillConsoleOutputAttribute(out_, attribute, count, at, &done) == 0) {
       return false;
     }
   }
-  return SetAttribute(attribute) && SetCursor(1, 1);
+  return SetCursor(1, 1);
 }
 
-bool WindowsConsole::ScrollWindowUp(std::uint8_t attribute) {
-  const auto right = static_cast<SHORT>(left_ + window_.columns - 1);
-  const auto bottom = static_cast<SHORT>(top_ + window_.rows - 1);
+// As the console scrolls for text written at its bottom: the window goes
+// down the buffer while there is room, then the buffer's rows go up and
+// its oldest ones are lost.
+bool WindowsConsole::ScrollUp(int rows) {
+  if (rows < 1) return true;
+  const int room = buffer_.rows - (top_ + window_.rows);
+  const int down = std::clamp(rows, 0, std::max(room, 0));
+  if (down > 0) {
+    top_ += down;
+    if (!MoveWindow()) return false;
+  }
+  const int up = rows - down;
+  if (up <= 0) return true;
   CHAR_INFO blank;
   blank.Char.UnicodeChar = L' ';
-  blank.Attributes = attribute;
-  if (window_.rows == 1) {
+  blank.Attributes = start_attribute_;
+  if (up >= buffer_.rows) {
     DWORD done = 0;
-    const COORD at{static_cast<SHORT>(left_), static_cast<SHORT>(top_)};
-    const auto width = static_cast<DWORD>(window_.columns);
-    return FillConsoleOutputCharacterW(out_, L' ', width, at, &done) != 0 &&
-           FillConsoleOutputAttribute(out_, attribute, width, at, &done) != 0;
+    const auto cells = static_cast<DWORD>(buffer_.columns) * static_cast<DWORD>(buffer_.rows);
+    return FillConsoleOutputCharacterW(out_, L' ', cells, COORD{0, 0}, &done) != 0 &&
+           FillConsoleOutputAttribute(out_, start_attribute_, cells, COORD{0, 0}, &done) != 0;
   }
-  const SMALL_RECT moved{static_cast<SHORT>(left_), static_cast<SHORT>(top_ + 1), right, bottom};
-  const SMALL_RECT clip{static_cast<SHORT>(left_), static_cast<SHORT>(top_), right, bottom};
-  const COORD to{static_cast<SHORT>(left_), static_cast<SHORT>(top_)};
-  return ScrollConsoleScreenBufferW(out_, &moved, &clip, to, &blank) != 0;
+  const SMALL_RECT moved{0, static_cast<SHORT>(up), static_cast<SHORT>(buffer_.columns - 1),
+                         static_cast<SHORT>(buffer_.rows - 1)};
+  return ScrollConsoleScreenBufferW(out_, &moved, nullptr, COORD{0, 0}, &blank) != 0;
+}
+
+// The console's window where the program draws, so it follows the listing.
+bool WindowsConsole::MoveWindow() {
+  const SMALL_RECT window{static_cast<SHORT>(left_), static_cast<SHORT>(top_),
+                          static_cast<SHORT>(left_ + window_.columns - 1),
+                          static_cast<SHORT>(top_ + window_.rows - 1)};
+  return SetConsoleWindowInfo(out_, TRUE, &window) != 0;
 }
 
 bool WindowsConsole::SetCursor(int column, int row) {

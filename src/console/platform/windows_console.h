@@ -3,7 +3,9 @@
 // dialogue. When standard input and output are both a console, the console is
 // used as cells and key events (console/platform/cell_console.h): input without line
 // editing, echo or processed input (Ctrl+C is the key with code 3), output
-// written at the cursor with wrapping and processed output off. Otherwise
+// drawn as blocks of cells (WriteConsoleOutputW) with wrapping and processed
+// output off, the window moving down the screen buffer as the program's rows
+// scroll, so that they stay in its scroll-back. Otherwise
 // (a pipe, a file, NUL) bytes in and out as on POSIX, with CR LF line ends.
 //
 // At every end (the destructor, Ctrl+Break, closing the window, log-off,
@@ -13,6 +15,8 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -47,33 +51,37 @@ class WindowsConsole final : public TerminalIo, public CellConsole {
   // CellConsole: the console's own cells and key events.
   KeyStatus ReadKeyEvent(KeyEvent* event, int timeout_ms) override;
   std::uint8_t StartAttribute() const override { return start_attribute_; }
-  bool PutCells(int column, int row, std::u16string_view glyphs, std::uint8_t attribute) override;
+  std::optional<ConsolePalette> Palette() const override { return palette_; }
+  bool PutCells(int column, int row, int width, std::span<const ConsoleCell> cells) override;
   bool ClearWindow(std::uint8_t attribute) override;
-  bool ScrollWindowUp(std::uint8_t attribute) override;
+  bool ScrollUp(int rows) override;
   bool SetCursor(int column, int row) override;
 
   /// Idempotent and safe from the console's control thread: modes, code
   /// pages and attribute as found.
   static void Restore();
 
-  /// After Write has failed: the reason when output was lost (a full disk),
-  /// nullptr when the reader has simply gone (errors 109, 232, 233).
+  /// After Write has failed: the reason when output was lost (a full disk,
+  /// a closed or invalid handle), nullptr when the reader has simply gone
+  /// (errors 109, 232, 233).
   const char* WriteFailure() const;
 
  private:
   void Start(void* input, void* output);
   bool TakeWindow();
-  bool SetAttribute(std::uint8_t attribute);
+  bool MoveWindow();
 
   void* in_ = nullptr;
   void* out_ = nullptr;
   bool cells_ = false;
   std::uint8_t start_attribute_ = 0x07;
-  int current_attribute_ = -1;  // what the console's text attribute is now
-  // The window: its size and its top-left cell in the screen buffer.
+  std::optional<ConsolePalette> palette_;
+  // The window: its size and its top-left cell in the screen buffer, and
+  // the buffer's size.
   WindowSize window_;
   int left_ = 0;
   int top_ = 0;
+  WindowSize buffer_;
   bool have_window_ = false;
   bool resized_ = false;
   std::deque<KeyEvent> events_;
@@ -94,6 +102,10 @@ struct ConsoleKeyRecord {
   std::uint32_t control_state = 0;
 };
 KeyEvent KeyEventOfRecord(const ConsoleKeyRecord& record);
+
+/// Whether a failed write's Windows error means that the reader has gone (a
+/// pipe broken, being closed or not connected), not that output was lost.
+bool IsReaderGoneError(unsigned long error);
 
 /// Plain output with each "\n" written as "\r\n", as Windows tools expect
 /// (the plain writer ends its lines with "\n" alone). Appends to out. Pure.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace nthroots {
 namespace {
@@ -78,13 +79,13 @@ int NearestIndexed(Rgb shade, Rgb background, double contrast) {
 
 // The readable basic colour nearest in hue (a grey for a grey), then nearest
 // in value.
-int NearestBasic(Rgb colour, Rgb shade, Rgb background, double contrast) {
+int NearestBasic(Rgb colour, Rgb shade, Rgb background, double contrast, std::span<const Rgb, kBasicColours> palette) {
   const double hue = Hue(colour);
   int best = -1;
   double best_hue = 0;
   int best_distance = 0;
   for (int i = 0; i < kBasicColours; ++i) {
-    const Rgb candidate = kXtermBasic[i];
+    const Rgb candidate = palette[static_cast<std::size_t>(i)];
     if (!Readable(candidate, background, contrast)) continue;
     const double candidate_hue = Hue(candidate);
     if ((hue < 0) != (candidate_hue < 0)) continue;
@@ -155,8 +156,15 @@ Foreground ReadableForeground(int ansi_index, const TerminalTheme& theme) {
     case ColourDepth::kBasic:
       break;
   }
-  const int basic = NearestBasic(colour, shade, background, kReadableContrast);
+  const int basic = NearestBasic(colour, shade, background, kReadableContrast, kXtermBasic);
   return {Foreground::Kind::kBasic, basic, kXtermBasic[basic]};
+}
+
+int ReadableBasicColour(int index, std::span<const Rgb, 16> palette, Rgb background) {
+  if (index < 0 || index >= kBasicColours || !IsLightBackground(background)) return index;
+  const Rgb colour = palette[static_cast<std::size_t>(index)];
+  if (Readable(colour, background, kReadableContrast)) return index;
+  return NearestBasic(colour, DarkerShade(colour, background), background, kReadableContrast, palette);
 }
 
 }  // namespace nthroots

@@ -9,6 +9,7 @@
 // colour stays as it is. Luminance and contrast ratio as in WCAG 2.
 
 #include <cstdint>
+#include <span>
 
 #include "console/console_values.h"
 
@@ -52,5 +53,12 @@ struct Foreground {
 /// How to draw palette colour `ansi_index` (0-15, ANSI order) as a
 /// foreground on the terminal's default background.
 Foreground ReadableForeground(int ansi_index, const TerminalTheme& theme);
+
+/// The same rule within a palette of 16 colours that is all there is (a
+/// console's): which entry to draw entry `index` in on `background`. On a
+/// light background an entry below the readable contrast gives way to the
+/// readable entry nearest in hue to its darker shade (a grey for a grey),
+/// then nearest in value; otherwise `index` itself.
+int ReadableBasicColour(int index, std::span<const Rgb, 16> palette, Rgb background);
 
 }  // namespace nthroots
