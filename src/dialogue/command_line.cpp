@@ -355,7 +355,12 @@ std::string HelpText() {
       "  1      the input ended during a question, output was lost, or the\n"
       "         picture could not be written (a line on stderr says which)\n"
       "  2      a usage error\n"
+#ifdef _WIN32
+      "Ctrl+Break and closing the window end it with the status Windows gives\n"
+      "such an end (0xC000013A).\n"
+#else
       "  128+S  the signal S ended it (Ctrl+\\ is SIGQUIT: 131)\n"
+#endif
       "\n"
       "Example: the cube roots of -8, in polar form with 5 digits:\n"
       "  nthroots -r polar -d 5 3 -8 0\n";
