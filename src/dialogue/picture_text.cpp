@@ -45,6 +45,10 @@ constexpr std::array<Glyph, 95> kGlyphs = {{
 // glyphs of the font's Latin and symbol sets are no wider.
 constexpr Glyph kOtherGlyph = {1000, 930, 250};
 
+// Ink past a glyph's advance, at either side: measured the same way, at
+// most 60 at the left (J) and 28 at the right (f); one figure for all.
+constexpr int kOverhang = 70;
+
 constexpr double kPerEm = 1000.0;
 
 const Glyph& GlyphFor(char byte) {
@@ -53,7 +57,10 @@ const Glyph& GlyphFor(char byte) {
   return kGlyphs[static_cast<std::size_t>(index)];
 }
 
-double Width(std::string_view bytes, double size) { return MeasureText(bytes, size).width; }
+double Width(std::string_view bytes, double size) {
+  const TextExtent e = MeasureText(bytes, size);
+  return e.width + 2.0 * e.overhang;
+}
 
 }  // namespace
 
@@ -67,7 +74,8 @@ TextExtent MeasureText(std::string_view bytes, double size) {
     ascent = std::max(ascent, int{glyph.ascent});
     descent = std::max(descent, int{glyph.descent});
   }
-  return {advance * size / kPerEm, ascent * size / kPerEm, descent * size / kPerEm};
+  const int overhang = bytes.empty() ? 0 : kOverhang;
+  return {advance * size / kPerEm, ascent * size / kPerEm, descent * size / kPerEm, overhang * size / kPerEm};
 }
 
 std::vector<std::string> WrapText(std::string_view bytes, double size, double width) {
@@ -94,26 +102,40 @@ std::vector<std::string> WrapText(std::string_view bytes, double size, double wi
 
   std::vector<std::string> lines;
   std::string line;
-  for (const std::string& whole : words) {
-    if (!line.empty()) {
-      if (Width(line + ' ' + whole, size) <= width) {
-        line += ' ';
-        line += whole;
-        continue;
-      }
+  for (const std::string& word : words) {
+    const std::string joined = line.empty() ? word : line + ' ' + word;
+    if (Width(joined, size) <= width) {
+      line = joined;
+      continue;
+    }
+    if (Width(word, size) <= width) {
       lines.push_back(std::move(line));
-      line.clear();
+      line = word;
+      continue;
     }
-    // A word wider than a line goes in pieces, each as long as fits (at
-    // least one character, so the breaking ends).
-    std::string_view word = whole;
-    while (Width(word, size) > width) {
-      std::size_t fits = 1;
-      while (fits < word.size() && Width(word.substr(0, fits + 1), size) <= width) ++fits;
-      lines.emplace_back(word.substr(0, fits));
-      word.remove_prefix(fits);
+    // A word wider than a line fills the line it starts on and goes on in
+    // pieces, each as long as fits (a character at least, so it ends).
+    std::string_view rest = word;
+    std::string start = line.empty() ? std::string() : line + ' ';
+    while (!rest.empty()) {
+      // Widths add up character by character (the overhang counts once).
+      double taken = start.empty() ? Width(rest.substr(0, 1), size) : Width(start + rest[0], size);
+      std::size_t fits = 0;
+      while (fits < rest.size() && taken <= width) {
+        ++fits;
+        if (fits < rest.size()) taken += MeasureText(rest.substr(fits, 1), size).width;
+      }
+      if (fits == rest.size()) break;
+      if (fits == 0 && start.empty()) fits = 1;
+      if (fits == 0) {
+        lines.push_back(line);  // not one character more fits after it
+      } else {
+        lines.push_back(start + std::string(rest.substr(0, fits)));
+      }
+      rest.remove_prefix(fits);
+      start.clear();
     }
-    line = std::string(word);
+    line = start + std::string(rest);
   }
   if (!line.empty()) lines.push_back(std::move(line));
   return lines;

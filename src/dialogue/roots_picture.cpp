@@ -175,11 +175,14 @@ struct Box {
 
 constexpr Box kTextArea = {kTextMargin, kTextMargin, kPictureWidth - kTextMargin, kPictureHeight - kTextMargin};
 
+/// How wide a text's ink may be.
+double InkWidth(const TextExtent& e) { return e.width + 2.0 * e.overhang; }
+
 /// The box of a horizontal text with its anchor at (x, baseline).
 Box TextBox(std::string_view text, double size, double x, double baseline, std::string_view anchor) {
   const TextExtent e = MeasureText(text, size);
   const double left = anchor == "middle" ? x - e.width / 2.0 : (anchor == "end" ? x - e.width : x);
-  return {left, baseline - e.ascent, left + e.width, baseline + e.descent};
+  return {left - e.overhang, baseline - e.ascent, left + e.width + e.overhang, baseline + e.descent};
 }
 
 /// What is drawn, for the labels placed later to keep clear of: boxes
@@ -256,7 +259,7 @@ TitleLayout LayOutTitle(std::string_view title) {
   while (keep > 1 && TitleHeight(extent, keep, kTitleSmallest) > kBand) --keep;
   lines.resize(keep);
   std::string& last = lines.back();
-  while (!last.empty() && MeasureText(last + kEllipsis, kTitleSmallest).width > kTitleWidth) last.pop_back();
+  while (!last.empty() && InkWidth(MeasureText(last + kEllipsis, kTitleSmallest)) > kTitleWidth) last.pop_back();
   last += kEllipsis;
   return {std::move(lines), kTitleSmallest};
 }
@@ -273,7 +276,7 @@ std::string ScaleText(double modulus, std::int32_t digits) {
 /// The largest size, down to kScaleSmallest, at which the text is no longer
 /// than room.
 double SizeToFit(std::string_view text, double size, double room) {
-  const double width = MeasureText(text, size).width;
+  const double width = InkWidth(MeasureText(text, size));
   return width <= room ? size : std::max(kScaleSmallest, size * room / width);
 }
 
@@ -289,7 +292,7 @@ Box PlaceNumber(const Obstacles& obstacles, std::string_view text, double x, dou
   constexpr double kFartherStep = 4.0;
   constexpr double kNumberSlack = 0.5;  // beyond the gap, against rounding to two decimals
   const TextExtent e = MeasureText(text, kNumberSize);
-  const double half_width = e.width / 2.0;
+  const double half_width = InkWidth(e) / 2.0;
   const double half_height = (e.ascent + e.descent) / 2.0;
   Box first{};
   bool have_first = false;
@@ -473,15 +476,15 @@ std::string RootsPicture(const CommandLine& command) {
     // to stand level inside the circle.
     const double im_right = cx - kScaleAxisDistance;
     const double im_top = cy - kRootsCircleRadius + kScaleInset;
-    const Box level{im_right - e.width, im_top, im_right, im_top + e.ascent + e.descent};
+    const Box level{im_right - InkWidth(e), im_top, im_right, im_top + e.ascent + e.descent};
     const double inner = kRootsCircleRadius - kCircleWidth / 2.0 - kNumberedMarkRadius - kLabelGap;
     if (level.FarthestDistance(cx, cy) < inner) {
-      svg.Text(im_right, im_top + e.ascent, "end", size, modulus);
+      svg.Text(im_right - e.overhang, im_top + e.ascent, "end", size, modulus);
       obstacles.Add(level);
     } else {
       const double im_x = im_right - e.descent;
-      svg.Text(im_x, im_top, "end", size, modulus, true);
-      obstacles.Add({im_x - e.ascent, im_top, im_right, im_top + e.width});
+      svg.Text(im_x, im_top + e.overhang, "end", size, modulus, true);
+      obstacles.Add({im_x - e.ascent, im_top, im_right, im_top + InkWidth(e)});
     }
   }
   svg.Raw("</g>\n<g");

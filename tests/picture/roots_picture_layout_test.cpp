@@ -218,12 +218,13 @@ Box FiguredBox(const TextElement& t) {
   const double start = t.anchor == "middle" ? -e.width / 2 : (t.anchor == "end" ? -e.width : 0.0);
   // Along the baseline from start to start + width; across it from -ascent
   // to +descent. Upwards text turns that a quarter about (x, y).
-  double left = t.x + start, right = t.x + start + e.width, top = t.y - e.ascent, bottom = t.y + e.descent;
+  double left = t.x + start - e.overhang, right = t.x + start + e.width + e.overhang;
+  double top = t.y - e.ascent, bottom = t.y + e.descent;
   if (t.upwards) {
     left = t.x - e.ascent;
     right = t.x + e.descent;
-    top = t.y - (start + e.width);
-    bottom = t.y - start;
+    top = t.y - (start + e.width + e.overhang);
+    bottom = t.y - start + e.overhang;
   }
   return {static_cast<int>(std::floor(left)) - 1, static_cast<int>(std::floor(top)) - 1,
           static_cast<int>(std::ceil(right)), static_cast<int>(std::ceil(bottom))};
