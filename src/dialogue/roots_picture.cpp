@@ -33,8 +33,8 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kTextMargin = 14.0;
 constexpr double kLabelGap = 2.0;
 
-// The title's band above the plane; its lines are centred on the band's
-// middle while they fit, from the largest size down to the smallest.
+// The title's band above the plane; its lines are centred on
+// kTitleMiddle while that keeps them in the band.
 constexpr double kTitleTop = 10.0;
 constexpr double kTitleBottom = 86.0;
 constexpr double kTitleMiddle = 30.0;
@@ -227,10 +227,6 @@ class Obstacles {
   double circle_x_ = 0.0, circle_y_ = 0.0, circle_r_ = 0.0;
 };
 
-/// The title in lines at the largest size whose lines fit the band; at the
-/// smallest size, the lines that fit, the last one cut short with "...".
-/// (Only a polar number with angles hundreds of digits long comes to that;
-/// the whole title is in the picture's <title> still.)
 struct TitleLayout {
   std::vector<std::string> lines;
   double size;
@@ -242,6 +238,11 @@ double TitleHeight(const TextExtent& title, std::size_t lines, double size) {
   return static_cast<double>(lines - 1) * kLineSpacing * size + title.ascent + title.descent;
 }
 
+/// The title on one line at the largest size down to kTitleOneLineSmallest,
+/// else in lines at the largest size whose lines fit the band; at the
+/// smallest size, the lines that fit, the last one cut short with "..."
+/// (beyond any title the program makes: the angles of a polar number are
+/// at most 255 characters each; the whole title is in <title> still).
 TitleLayout LayOutTitle(std::string_view title) {
   constexpr double kBand = kTitleBottom - kTitleTop;
   // One line while it stays readable, then as many lines as it takes.

@@ -56,19 +56,22 @@ TEST(PictureFile, APathThatCannotBeWrittenFailsAtOnceWithNothingListed) {
 }
 
 TEST(PictureFile, HoldsThePictureAloneAndTheListingStaysAsItIs) {
-  const std::vector<std::string> operands = {"-d", "5", "7", "1", "1"};
-  const std::string path = TempPath("roots.svg");
-  // An earlier, longer file is replaced, not written over in part.
-  nthroots::testing::WriteFile(path, std::string(200000, 'x'));
-  std::vector<std::string> with_picture = {"--svg=" + path};
-  with_picture.insert(with_picture.end(), operands.begin(), operands.end());
-  const auto run = RunProgram({.arguments = with_picture});
-  const auto plain = RunProgram({.arguments = operands});
-  EXPECT_EQ(run.status, ExitStatus::Code(0));
-  EXPECT_EQ(run.errors, "");
-  EXPECT_EQ(run.output, plain.output);
-  EXPECT_EQ(ReadFile(path), ExpectedPicture(operands));
-  unlink(path.c_str());
+  const std::vector<std::string> operand_sets[] = {{"-d", "5", "7", "1", "1"}, {"--csv", "-e", "polar", "12", "2", "1"}};
+  for (const auto& operands : operand_sets) {
+    SCOPED_TRACE(operands[0]);
+    const std::string path = TempPath("roots.svg");
+    // An earlier, longer file is replaced, not written over in part.
+    nthroots::testing::WriteFile(path, std::string(200000, 'x'));
+    std::vector<std::string> with_picture = {"--svg=" + path};
+    with_picture.insert(with_picture.end(), operands.begin(), operands.end());
+    const auto run = RunProgram({.arguments = with_picture});
+    const auto plain = RunProgram({.arguments = operands});
+    EXPECT_EQ(run.status, ExitStatus::Code(0));
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.output, plain.output);
+    EXPECT_EQ(ReadFile(path), ExpectedPicture(operands));
+    unlink(path.c_str());
+  }
 }
 
 TEST(PictureFile, AClosedStandardStreamNeverBecomesThePicturesFile) {
