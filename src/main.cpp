@@ -9,6 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include "console/console.h"
 #include "console/screen/screen_writer.h"
 #include "console/platform/output_file.h"
@@ -50,18 +55,51 @@ int PrintText(std::string_view text) {
   return WriteFailureStatus(out.WriteError());
 }
 
-int WritePicture(const CommandLine& command) {
-  const std::string picture = RootsPicture(command);
-  std::ofstream file = OpenOutputFile(command.SvgFile);
-  if (file) file.write(picture.data(), static_cast<std::streamsize>(picture.size()));
-  if (file) file.close();
-  if (file) return kExitSuccess;
+// ---- the picture's file ----
+
+/// Says why the picture's file cannot be written, from errno.
+int PictureFailure(const CommandLine& command) {
   const int error = errno;
   Complain("cannot write '" + command.SvgFile + "': " + (error != 0 ? std::strerror(error) : "write failed"));
   return kExitFailure;
 }
 
+bool OpenPicture(const CommandLine& command, std::ofstream& file) {
+  errno = 0;
+  file = OpenOutputFile(command.SvgFile);
+  return static_cast<bool>(file);
+}
+
+int WritePicture(const CommandLine& command, std::ofstream& file) {
+  const std::string picture = RootsPicture(command);
+  errno = 0;
+  file.write(picture.data(), static_cast<std::streamsize>(picture.size()));
+  if (file) file.close();
+  if (file) return kExitSuccess;
+  return PictureFailure(command);
+}
+
+/// Whether standard output and standard error are open: a file opened while
+/// one is closed takes its number, and the listing or a complaint with it.
+bool StandardStreamsOpen() {
+#ifdef _WIN32
+  return true;  // the C runtime keeps their numbers for them
+#else
+  return fcntl(STDOUT_FILENO, F_GETFD) != -1 && fcntl(STDERR_FILENO, F_GETFD) != -1;
+#endif
+}
+
+// ---- end of the picture's file ----
+
 int RunOneShot(const CommandLine& command) {
+  // The picture's file is opened before anything is listed, so a path that
+  // cannot be written fails at once; with a standard stream closed it is
+  // opened after the listing, which then fails first.
+  const bool picture_wanted = !command.SvgFile.empty();
+  const bool picture_first = picture_wanted && StandardStreamsOpen();
+  std::ofstream picture;
+  if (picture_first && !OpenPicture(command, picture)) return PictureFailure(command);
+
   StandardOutput out;
   int status = kExitSuccess;
   try {
@@ -70,9 +108,13 @@ int RunOneShot(const CommandLine& command) {
   } catch (const OutputGone&) {
     status = WriteFailureStatus(out.WriteError());
   }
-  // The picture comes after the listing: a closed standard output must not
-  // become the picture's file.
-  if (status == kExitSuccess && !command.SvgFile.empty()) status = WritePicture(command);
+  // A file opened is written whatever became of the listing, so it is never
+  // left empty.
+  if (picture_wanted && (picture_first || status == kExitSuccess)) {
+    if (!picture_first && !OpenPicture(command, picture)) return PictureFailure(command);
+    const int written = WritePicture(command, picture);
+    if (status == kExitSuccess) status = written;
+  }
   return status;
 }
 

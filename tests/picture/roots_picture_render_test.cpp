@@ -4,18 +4,17 @@
 // stays a small file that says how many roots it shows.
 
 #include <unistd.h>
-#include <zlib.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
-#include <fstream>
-#include <sstream>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "dialogue/roots_picture.h"
+#include "picture/rendered_image.h"
 #include "support/program_runner.h"
 
 namespace {
@@ -23,6 +22,9 @@ namespace {
 using nthroots::kPlaneCentreX;
 using nthroots::kPlaneCentreY;
 using nthroots::kRootsCircleRadius;
+using nthroots::testing::DecodePng;
+using nthroots::testing::Image;
+using nthroots::testing::ReadFile;
 
 constexpr long double kPi = 3.141592653589793238462643383279502884L;
 
@@ -40,90 +42,6 @@ int RunProgram(const std::vector<std::string>& args) {
   return run.status && !run.status->signalled ? run.status->code : -1;
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-/// An 8-bit RGBA or RGB PNG, decoded.
-struct Image {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> rgba;  // 4 bytes per pixel
-  const std::uint8_t* At(int x, int y) const {
-    return &rgba[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4];
-  }
-};
-
-std::uint32_t Big32(const std::string& s, std::size_t at) {
-  return (std::uint32_t{static_cast<std::uint8_t>(s[at])} << 24) |
-         (std::uint32_t{static_cast<std::uint8_t>(s[at + 1])} << 16) |
-         (std::uint32_t{static_cast<std::uint8_t>(s[at + 2])} << 8) | static_cast<std::uint8_t>(s[at + 3]);
-}
-
-bool DecodePng(const std::string& png, Image& image) {
-  if (png.size() < 8 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return false;
-  std::string idat;
-  int colour_type = -1;
-  for (std::size_t at = 8; at + 8 <= png.size();) {
-    const std::uint32_t length = Big32(png, at);
-    const std::string type = png.substr(at + 4, 4);
-    if (at + 12 + length > png.size()) return false;
-    if (type == "IHDR") {
-      image.width = static_cast<int>(Big32(png, at + 8));
-      image.height = static_cast<int>(Big32(png, at + 12));
-      if (png[at + 16] != 8) return false;
-      colour_type = static_cast<std::uint8_t>(png[at + 17]);
-    } else if (type == "IDAT") {
-      idat.append(png, at + 8, length);
-    }
-    at += 12 + length;
-  }
-  const std::size_t channels = colour_type == 6 ? 4 : colour_type == 2 ? 3 : 0;
-  if (channels == 0) return false;
-  const auto width = static_cast<std::size_t>(image.width);
-  const auto height = static_cast<std::size_t>(image.height);
-  const std::size_t stride = width * channels;
-  std::vector<std::uint8_t> raw((stride + 1) * height);
-  uLongf raw_size = raw.size();
-  if (uncompress(raw.data(), &raw_size, reinterpret_cast<const Bytef*>(idat.data()), idat.size()) != Z_OK) {
-    return false;
-  }
-  std::vector<std::uint8_t> pixels(stride * height);
-  for (std::size_t y = 0; y < height; ++y) {
-    const std::uint8_t filter = raw[y * (stride + 1)];
-    const std::uint8_t* in = &raw[y * (stride + 1) + 1];
-    std::uint8_t* out = &pixels[y * stride];
-    const std::uint8_t* up = y > 0 ? &pixels[(y - 1) * stride] : nullptr;
-    for (std::size_t i = 0; i < stride; ++i) {
-      const int a = i >= channels ? out[i - channels] : 0;
-      const int b = up ? up[i] : 0;
-      const int c = (up && i >= channels) ? up[i - channels] : 0;
-      int predicted = 0;
-      switch (filter) {
-        case 0: predicted = 0; break;
-        case 1: predicted = a; break;
-        case 2: predicted = b; break;
-        case 3: predicted = (a + b) / 2; break;
-        case 4: {
-          const int p = a + b - c;
-          const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-          predicted = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
-          break;
-        }
-        default: return false;
-      }
-      out[i] = static_cast<std::uint8_t>(in[i] + predicted);
-    }
-  }
-  image.rgba.resize(width * height * 4);
-  for (std::size_t p = 0; p < width * height; ++p) {
-    for (std::size_t ch = 0; ch < 4; ++ch) image.rgba[p * 4 + ch] = ch < channels ? pixels[p * channels + ch] : 255;
-  }
-  return true;
-}
-
 /// A pixel of the marks' colour: strongly red, opaque.
 bool IsMark(const std::uint8_t* p) { return p[3] > 200 && p[0] > 150 && p[1] < 110 && p[2] < 110; }
 
@@ -138,6 +56,32 @@ int MarkPixelsNear(const Image& image, double x, double y, double r) {
     }
   }
   return count;
+}
+
+/// A pixel with the marks' hue, however light.
+bool IsMarkTint(const std::uint8_t* p) { return p[3] > 200 && p[0] > p[1] + 40 && p[0] > p[2] + 40; }
+
+int TintedPixelsNear(const Image& image, double x, double y, double r) {
+  int count = 0;
+  for (int py = static_cast<int>(y - r); py <= static_cast<int>(y + r) + 1; ++py) {
+    for (int px = static_cast<int>(x - r); px <= static_cast<int>(x + r) + 1; ++px) {
+      if (px < 0 || py < 0 || px >= image.width || py >= image.height) continue;
+      if (std::hypot(px + 0.5 - x, py + 0.5 - y) > r) continue;
+      if (IsMarkTint(image.At(px, py))) ++count;
+    }
+  }
+  return count;
+}
+
+/// Whether a text with exactly this content stands outside the circle.
+bool HasNumberOutsideTheCircle(const std::string& svg, const std::string& number) {
+  static const std::regex kText(R"re(<text x="([^"]*)" y="([^"]*)"[^>]*>([^<]*)</text>)re");
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), kText); it != std::sregex_iterator(); ++it) {
+    const double x = std::stod((*it)[1]);
+    const double y = std::stod((*it)[2]);
+    if ((*it)[3] == number && std::hypot(x - kPlaneCentreX, y - kPlaneCentreY) > kRootsCircleRadius) return true;
+  }
+  return false;
 }
 
 struct Rendered {
@@ -198,9 +142,10 @@ TEST(RootsPicture, EachMarkStandsWhereItsRootIsAndNothingRedLiesBetween) {
       mx = kPlaneCentreX + kRootsCircleRadius * static_cast<double>(std::cos(half));
       my = kPlaneCentreY - kRootsCircleRadius * static_cast<double>(std::sin(half));
       EXPECT_EQ(MarkPixelsNear(r.image, mx, my, 1.0), 0) << "a mark between roots " << k + 1 << " and " << k + 2;
-      // Numbered while that stays readable.
-      const std::string label = ">" + std::to_string(k + 1) + "</text>";
-      EXPECT_EQ(r.svg.find(label) != std::string::npos, c.n <= nthroots::kMaxNumberedMarks) << label;
+      // Numbered while that stays readable (outside the circle, where the
+      // scale's number is not).
+      const std::string label = std::to_string(k + 1);
+      EXPECT_EQ(HasNumberOutsideTheCircle(r.svg, label), c.n <= nthroots::kMaxNumberedMarks) << label;
     }
     // No red far from the circle (the centre, the corners).
     EXPECT_EQ(MarkPixelsNear(r.image, kPlaneCentreX, kPlaneCentreY, 60.0), 0);
@@ -232,10 +177,17 @@ TEST(RootsPicture, HugeRootIndexDrawsABoundedNumberOfMarksAndSaysSo) {
     const Rendered r = Render({n, "-8", "0"});
     EXPECT_LT(r.svg.size(), 100u * 1024);
     EXPECT_NE(r.svg.find("720 of the " + std::string(n) + " roots are drawn"), std::string::npos);
-    // The first root is drawn where it is.
-    double x = 0, y = 0;
-    ExpectedPlace(-8, 0, std::stoi(n), 0, x, y);
-    EXPECT_GE(MarkPixelsNear(r.image, x, y, 1.5), 3);
+    // Drawn marks stand where their roots are (mark i is root i * n / 720),
+    // small and light now that they crowd; away from the axes, where the
+    // marks' tint is their own. Nothing red far from the circle.
+    const int roots = std::stoi(n);
+    for (const int i : {90, 200, 450, 630}) {
+      const int k = static_cast<int>(static_cast<long long>(i) * roots / nthroots::kMaxPictureMarks);
+      double x = 0, y = 0;
+      ExpectedPlace(-8, 0, roots, k, x, y);
+      EXPECT_GE(TintedPixelsNear(r.image, x, y, 2.5), 3) << "no mark for root " << k + 1;
+    }
+    EXPECT_EQ(TintedPixelsNear(r.image, kPlaneCentreX + 100, kPlaneCentreY - 60, 40.0), 0);
   }
 }
 
