@@ -18,12 +18,12 @@
 #include "complex/roots.h"
 #include "support/scoped_separators.h"
 #include "text/number_format.h"
+#include "text/powers_of_ten.h"
 #include "text/scaled_decimal.h"
 
 namespace nthroots {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr std::int32_t kMaxIndex = 2147483647;
 constexpr double kUnitRoundoff = 0x1p-53;
 
@@ -130,7 +130,7 @@ struct GuardCheck {
 };
 
 void CheckGuard(double value, double error, int digits, GuardCheck& check, double told_error = -1.0) {
-  const double scale = std::pow(10.0, digits);
+  const double scale = kPow10.as_double[digits];
   const double told = told_error < 0 ? error : told_error;
   const double scaled_error = (told + 1.0001 * kUnitRoundoff * (std::fabs(value) + told)) * scale * (1 + 0x1p-40);
   double low = 0.0;
@@ -163,7 +163,7 @@ TEST(RootRotationGuard, VouchesOnlyForTheShownValueAtEveryBoundary) {
   const testing::ScopedSeparators point;
   GuardCheck check;
   for (int digits = 0; digits <= 7; ++digits) {
-    const double unit = std::pow(10.0, -digits);
+    const double unit = 1.0 / kPow10.as_double[digits];
     for (double boundary : kScaledBoundaries) {
       for (double error_units : {0.0, 1e-12, 1e-6, 1e-4}) {
         const double error = error_units * unit;
