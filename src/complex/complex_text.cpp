@@ -209,12 +209,13 @@ TShownComplexWriter::TShownComplexWriter(int form, int digits, const ScaledDecim
   std::memcpy(prefix_, text, prefix_length_);
 }
 
-std::size_t TShownComplexWriter::General(char* out, const ScaledDecimal& v, bool minus) const {
+[[gnu::always_inline]] inline std::size_t TShownComplexWriter::General(char* out, const ScaledDecimal& v,
+                                                                      bool minus) const {
   if (digits_.TakesGeneral(v)) return digits_.WriteGeneral(out, v.scaled, minus);
   return FormatGeneralTo(out, ScaledDecimal{v.scaled, v.decimals, minus && v.scaled != 0});
 }
 
-std::size_t TShownComplexWriter::Fixed(char* out, const ScaledDecimal& v) const {
+[[gnu::always_inline]] inline std::size_t TShownComplexWriter::Fixed(char* out, const ScaledDecimal& v) const {
   if (digits_.TakesFixed(v)) return digits_.WriteFixed(out, v.scaled, v.negative);
   return FormatFixedTo(out, v);
 }
@@ -259,12 +260,22 @@ std::size_t TShownComplexWriter::Write(char* out, const ScaledDecimal& a, const 
     case kPolarForm: {
       std::memcpy(o, prefix_, kPrefixRoom);
       o += prefix_length_;
-      const std::size_t angle = Fixed(o, b);
-      std::memcpy(o + angle, ") + sin(", 8);
-      // The angle once more; a fixed-size copy while it is short (what it
-      // takes along past the angle is overwritten or past the end).
-      std::memmove(o + angle + 8, o, angle <= kShortAngle ? kShortAngle : angle);
-      o += 2 * angle + 8;
+      if (digits_.TakesFixed(b)) {
+        // The angle's two words stored twice: no copy reads back what was
+        // just stored.
+        const TShownDigits::Words angle = digits_.FixedWords(b.scaled, b.negative);
+        detail::Store8(o, angle.low);
+        detail::Store8(o + 8, angle.high);
+        std::memcpy(o + angle.length, ") + sin(", 8);
+        detail::Store8(o + angle.length + 8, angle.low);
+        detail::Store8(o + angle.length + 16, angle.high);
+        o += 2 * angle.length + 8;
+      } else {
+        const std::size_t angle = Fixed(o, b);
+        std::memcpy(o + angle, ") + sin(", 8);
+        std::memmove(o + angle + 8, o, angle);
+        o += 2 * angle + 8;
+      }
       std::memcpy(o, ")i]", 3);
       o += 3;
       break;

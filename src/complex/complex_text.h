@@ -59,7 +59,6 @@ class TShownComplexWriter {
   std::size_t Fixed(char* out, const ScaledDecimal& v) const;
 
   static constexpr std::size_t kPrefixRoom = 32;
-  static constexpr std::size_t kShortAngle = 16;
   static constexpr int kLiteralSteps = -2;  // form_ when WriteShownComplexText writes each text
   int form_;
   int literal_form_;

@@ -107,7 +107,7 @@ bool GuardBand(double scaled_error, double& low, double& high) {
 
 TRootRotation::TRootRotation(const TComplexRoots& roots, int digits, std::int32_t first, std::int32_t last,
                              RotationOptions options)
-    : roots_(roots), digits_(digits), next_(first), planted_(options.planted_error) {
+    : roots_(roots), digits_(digits), next_(first), last_(last), planted_(options.planted_error) {
   spacing_ = std::clamp(options.spacing, 1, kMaxAnchorSpacing);
   since_anchor_ = spacing_;
   form_ = FormIndex(roots.Form());
@@ -158,16 +158,68 @@ TRootRotation::TRootRotation(const TComplexRoots& roots, int digits, std::int32_
   mode_ = Mode::kRectangular;
 }
 
-void TRootRotation::Anchor() {
-  roots_.Components(next_, anchor_.re, anchor_.im);
-  since_anchor_ = 0;
+void TRootRotation::Anchor(std::int32_t index) { roots_.Components(index, anchor_.re, anchor_.im); }
+
+void TRootRotation::Rotated(std::int32_t j, double& a, double& b) const {
+  const Turn w = powers_[static_cast<std::size_t>(j)];
+  a = anchor_.re * w.re - anchor_.im * w.im;
+  b = anchor_.re * w.im + anchor_.im * w.re;
+  if (planted_ != 0.0) {
+    a += planted_ * roots_.modulus_;
+    b -= planted_ * roots_.modulus_;
+  }
 }
 
-void TRootRotation::NextRotated(double& a, double& b) { Rotate(a, b); }
+double TRootRotation::Angle(std::int32_t index) const {
+  // The same three roundings as Components, in its order (no fused
+  // multiply-add in this library), so each angle is the exact path's bit
+  // for bit.
+  const double turns = roots_.step_ * static_cast<double>(index);
+  const double angle = turns * kPi;
+  return angle + roots_.offset_;
+}
 
-void TRootRotation::Plant(double& a, double& b) const {
-  a += planted_ * roots_.modulus_;
-  b -= planted_ * roots_.modulus_;
+void TRootRotation::Fill() {
+  const std::int32_t first = next_ - 1;
+  const std::int32_t count = std::max(1, std::min(spacing_, last_ - first + 1));
+  if (mode_ == Mode::kRectangular) Anchor(first);
+  for (std::int32_t j = 0; j < count; ++j) {
+    Guarded& g = batch_[static_cast<std::size_t>(j)];
+    ScaledDecimal a{};
+    ScaledDecimal b{};
+    if (mode_ == Mode::kRectangular) {
+      double x = 0.0;
+      double y = 0.0;
+      Rotated(j, x, y);
+      // Both guards always run: no branch between them in the batch.
+      const bool a_certain = detail::GuardedShown(x, scale_, digits_, low_, high_, a);
+      const bool b_certain = detail::GuardedShown(y, scale_, digits_, low_, high_, b);
+      g.certain = a_certain && b_certain;
+    } else {
+      g.certain = detail::GuardedShown(Angle(first + j), scale_, digits_, low_, high_, b);
+    }
+    g.a = a.scaled;
+    g.a_negative = a.negative;
+    g.b = b.scaled;
+    g.b_negative = b.negative;
+  }
+  batch_at_ = 0;
+  batch_size_ = count;
+}
+
+void TRootRotation::NextRotated(double& a, double& b) {
+  if (since_anchor_ == spacing_) {
+    if (mode_ == Mode::kRectangular) Anchor(next_);
+    since_anchor_ = 0;
+  }
+  if (mode_ == Mode::kAngle) {
+    a = roots_.modulus_;
+    b = Angle(next_);
+  } else {
+    Rotated(since_anchor_, a, b);
+  }
+  ++since_anchor_;
+  ++next_;
 }
 
 }  // namespace nthroots

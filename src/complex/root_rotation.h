@@ -95,30 +95,24 @@ class TRootRotation {
   /// The next root's shown values: true when they are certain; false when
   /// the root must go the exact way. Reads every root once, in order.
   bool Next(ShownRoot& shown) {
-    if (mode_ == Mode::kRectangular) {
-      double a = 0.0;
-      double b = 0.0;
-      Rotate(a, b);
-      return detail::GuardedShown(a, scale_, digits_, low_, high_, shown.a) &&
-             detail::GuardedShown(b, scale_, digits_, low_, high_, shown.b);
-    }
-    if (mode_ == Mode::kAngle) {
-      double rho = 0.0;
-      double angle = 0.0;
-      roots_.Components(next_++, rho, angle);
-      shown.a = modulus_;
-      return detail::GuardedShown(angle, scale_, digits_, low_, high_, shown.b);
-    }
     ++next_;
-    return false;
+    if (mode_ == Mode::kExact) return false;
+    // The guard runs a batch at a time (from one anchor to the next), where
+    // the roots' arithmetic overlaps; the texts then read its answers.
+    if (batch_at_ == batch_size_) Fill();
+    const Guarded& g = batch_[static_cast<std::size_t>(batch_at_++)];
+    shown.a = mode_ == Mode::kAngle ? modulus_ : ScaledDecimal{g.a, digits_, g.a_negative};
+    shown.b = ScaledDecimal{g.b, digits_, g.b_negative};
+    return g.certain;
   }
 
   /// The polar forms' first component, shown (the same for every root).
   const ScaledDecimal& Modulus() const { return modulus_; }
 
-  /// For tests: the next rectangular root's two components as rotated
-  /// (before the guard), and the bound on their error against the exact
-  /// components. Not mixed with Next on one object.
+  /// For tests: the next root's two components as the guard sees them
+  /// (rotated, or in the polar forms the modulus and the angle), and the
+  /// bound on the rotated ones' error against the exact components. Not
+  /// mixed with Next on one object.
   void NextRotated(double& a, double& b);
   double ComponentBound() const { return epsilon_; }
 
@@ -129,24 +123,33 @@ class TRootRotation {
     double im;
   };
 
-  void Anchor();
-  void Rotate(double& a, double& b) {
-    if (since_anchor_ == spacing_) Anchor();
-    const Turn w = powers_[static_cast<std::size_t>(since_anchor_++)];
-    a = anchor_.re * w.re - anchor_.im * w.im;
-    b = anchor_.re * w.im + anchor_.im * w.re;
-    if (planted_ != 0.0) Plant(a, b);
-    ++next_;
-  }
-  void Plant(double& a, double& b) const;
+  // One root's guarded values.
+  struct Guarded {
+    std::uint64_t a;
+    std::uint64_t b;
+    bool a_negative;
+    bool b_negative;
+    bool certain;
+  };
+
+  void Anchor(std::int32_t index);
+  // The guard's answers for the roots from next_ - 1 to the next anchor.
+  void Fill();
+  // Root anchor + j, rotated.
+  void Rotated(std::int32_t j, double& a, double& b) const;
+  // Root index's angle, as Components computes it.
+  double Angle(std::int32_t index) const;
 
   const TComplexRoots& roots_;
   Mode mode_ = Mode::kExact;
   int digits_ = 0;
   int form_ = -1;
   std::int32_t next_ = 0;
+  std::int32_t last_ = 0;
   std::int32_t spacing_ = kMaxAnchorSpacing;
-  std::int32_t since_anchor_ = 0;
+  std::int32_t since_anchor_ = 0;  // NextRotated's place
+  std::int32_t batch_at_ = 0;
+  std::int32_t batch_size_ = 0;
   double planted_ = 0.0;  // times the modulus
   Turn anchor_{};
   // Guard: the error bound in units of the last shown digit, a power of two.
@@ -156,6 +159,7 @@ class TRootRotation {
   double epsilon_ = 0.0;     // bound on |rotated - exact| of one component
   ScaledDecimal modulus_{};  // the polar forms' first component, shown
   std::array<Turn, kMaxAnchorSpacing> powers_{};
+  std::array<Guarded, kMaxAnchorSpacing> batch_{};
 };
 
 }  // namespace nthroots

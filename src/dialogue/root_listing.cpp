@@ -274,6 +274,9 @@ std::int64_t WriteRootLines(char* out, std::size_t* length, const TComplexRoots&
   std::int64_t k = first;
   for (;;) {
     o += label.CopyTo(o);
+    // The next label at once: its digits are stored bytewise, and the next
+    // line's wide copy of them must not wait for those stores.
+    label.Next();
     ShownRoot shown;
     if (rotation.Next(shown)) {
       o += writer.Write(o, shown.a, shown.b);
@@ -287,7 +290,6 @@ std::int64_t WriteRootLines(char* out, std::size_t* length, const TComplexRoots&
     if (k == last) return last + 1;
     ++k;
     if (*length >= byte_limit) return k;
-    label.Next();
   }
 }
 

@@ -16,9 +16,8 @@
 
 namespace nthroots {
 
-/// Room the direct writers may touch past out: a sign, the whole part's
-/// word and the decimals' word.
-inline constexpr std::size_t kShownDigitsRoom = 1 + 2 * 8;
+/// Room the direct writers may touch at out: two words.
+inline constexpr std::size_t kShownDigitsRoom = 2 * 8;
 
 namespace detail {
 
@@ -85,6 +84,14 @@ class TShownDigits {
     return v.scaled < detail::kEightDigits && v.decimals == decimals_;
   }
 
+  /// A text in two machine words (the first character in the low byte of
+  /// low) and its length, at most 16.
+  struct Words {
+    std::uint64_t low;
+    std::uint64_t high;
+    std::size_t length;
+  };
+
   /// FormatGeneralTo(out, v) for a value TakesGeneral takes, minus sign
   /// from `minus` (the value's own, or its magnitude's: false).
   std::size_t WriteGeneral(char* out, std::uint64_t scaled, bool minus) const {
@@ -92,58 +99,75 @@ class TShownDigits {
       out[0] = '0';
       return 1;
     }
-    out[0] = '-';
-    char* o = out + (minus ? 1 : 0);
-    const Decimals d = WholeThenDecimals(o, scaled);
-    o += d.count == 0 ? 0 : d.count + 1;
-    return static_cast<std::size_t>(o - out);
+    const Text t = Compose(scaled, minus);
+    // Up to the last nonzero decimal, or the whole part alone.
+    return Store(out, t, t.count == 0 ? t.whole : t.whole + 1 + t.count);
   }
 
-  /// FormatFixedTo(out, v) for a value TakesFixed takes (minus as v's sign).
+  /// FixedWords(v) stored at out (v as TakesFixed takes it).
   std::size_t WriteFixed(char* out, std::uint64_t scaled, bool minus) const {
-    out[0] = '-';
-    char* o = out + (minus && scaled != 0 ? 1 : 0);
-    WholeThenDecimals(o, scaled);
-    o += decimals_ == 0 ? 0 : decimals_ + 1;
-    return static_cast<std::size_t>(o - out);
+    const Words w = FixedWords(scaled, minus);
+    detail::Store8(out, w.low);
+    detail::Store8(out + 8, w.high);
+    return w.length;
+  }
+
+  /// The text of FormatFixedTo(out, v) for a value TakesFixed takes (minus
+  /// as v's sign), to be stored as often as it is shown.
+  Words FixedWords(std::uint64_t scaled, bool minus) const {
+    const Text t = Compose(scaled, minus && scaled != 0);
+    const std::size_t length = static_cast<std::size_t>(t.whole + (decimals_ == 0 ? 0 : 1 + decimals_));
+    return Words{static_cast<std::uint64_t>(t.chars), static_cast<std::uint64_t>(t.chars >> 64), length};
   }
 
  private:
-  struct Decimals {
-    int count;  // shown by the general text
+  // The fixed text: the sign when minus, the whole part, the separator and
+  // all d decimals (none for d = 0), at most 10 characters; `whole` counts
+  // the characters before the separator, `count` the decimals the general
+  // text shows (up to the last nonzero one).
+  struct Text {
+    detail::U128 chars;
+    int whole;
+    int count;
   };
 
-  // Writes the whole part and advances o past it, then the separator and
-  // all d decimals (unless d = 0) without advancing.
-  Decimals WholeThenDecimals(char*& o, std::uint64_t scaled) const {
+  static std::size_t Store(char* out, const Text& t, int length) {
+    detail::Store8(out, static_cast<std::uint64_t>(t.chars));
+    detail::Store8(out + 8, static_cast<std::uint64_t>(t.chars >> 64));
+    return static_cast<std::size_t>(length);
+  }
+
+  Text Compose(std::uint64_t scaled, bool minus) const {
     std::uint64_t whole = scaled;
     std::uint64_t fraction = 0;
     if (decimals_ > 0) {
       whole = static_cast<std::uint64_t>((static_cast<detail::U128>(scaled) * inverse_) >> 64);
       fraction = scaled - whole * unit_;
     }
-    if (whole < 10) {
-      *o++ = static_cast<char>('0' + whole);
-    } else {
-      const int n = detail::DigitCount(whole);
-      detail::Store8(o, detail::Encode8(static_cast<std::uint32_t>(whole)) >> (8 * (8 - n)));
-      o += n;
+    int n = 1;
+    std::uint64_t whole_chars = '0' + whole;
+    if (whole >= 10) {
+      n = detail::DigitCount(whole);
+      whole_chars = detail::Encode8(static_cast<std::uint32_t>(whole)) >> (8 * (8 - n));
     }
-    if (decimals_ == 0) return Decimals{0};
-    std::uint64_t chars = 0;
+    const std::uint64_t sign = minus ? 1 : 0;
+    detail::U128 chars = minus ? (static_cast<detail::U128>(whole_chars) << 8) | '-' : whole_chars;
+    const int whole_length = n + static_cast<int>(sign);
+    if (decimals_ == 0) return Text{chars, whole_length, 0};
+    std::uint64_t digits = 0;
     int count = 0;
     if (table_ != nullptr) {
       const std::uint64_t entry = table_[fraction];
-      chars = entry & ((std::uint64_t{1} << detail::kCountShift) - 1);
+      digits = entry & ((std::uint64_t{1} << detail::kCountShift) - 1);
       count = static_cast<int>(entry >> detail::kCountShift);
     } else {
       const int drop = 8 * (8 - decimals_);
-      chars = detail::Encode8(static_cast<std::uint32_t>(fraction)) >> drop;
-      const std::uint64_t digits = chars ^ (detail::kZeroBytes >> drop);
-      count = static_cast<int>((std::bit_width(digits) + 7) / 8);
+      digits = detail::Encode8(static_cast<std::uint32_t>(fraction)) >> drop;
+      count = static_cast<int>((std::bit_width(digits ^ (detail::kZeroBytes >> drop)) + 7) / 8);
     }
-    detail::Store8(o, sep_ | (chars << 8));  // d <= 7: the separator and d digits fit one word
-    return Decimals{count};
+    // d <= 7: the separator and the d digits fit one word.
+    chars |= static_cast<detail::U128>(sep_ | (digits << 8)) << (8 * whole_length);
+    return Text{chars, whole_length, count};
   }
 
   int decimals_;
