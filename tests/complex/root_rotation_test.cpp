@@ -183,6 +183,30 @@ TEST(RootRotationGuard, VouchesOnlyForTheShownValueAtEveryBoundary) {
   EXPECT_GT(check.vouched, 100000);  // not vacuous: most of these are clear of the ties
 }
 
+// Short decimals just below a tie: their 17-digit form has 4 to 6 digits
+// past the shown ones, and the half-up rule reads a dropped 4980 to 4999 as
+// a tie (the dropped 4 then nines): the band below each tie is there for
+// these.
+TEST(RootRotationGuard, ShortDecimalsBelowATieAreNotVouchedForWrongly) {
+  const testing::ScopedSeparators point;
+  GuardCheck check;
+  for (int digits = 0; digits <= 7; ++digits) {
+    for (std::uint64_t whole : {0u, 1u, 9u, 1234u, 99999u}) {
+      for (int extra = 4; extra <= 6; ++extra) {
+        const std::uint64_t p = static_cast<std::uint64_t>(kPow10[extra]);
+        for (std::uint64_t below = 1; below <= 40; ++below) {
+          // (whole + 1/2 - below / 10^extra) / 10^digits, correctly rounded.
+          const std::uint64_t scaled = whole * p + p / 2 - below;
+          const double value = static_cast<double>(scaled) / kPow10.as_double[digits + extra];
+          CheckGuard(value, 0.0, digits, check);
+          CheckGuard(-value, 1e-18, digits, check);
+        }
+      }
+    }
+  }
+  EXPECT_EQ(check.wrong, 0);
+}
+
 TEST(RootRotationGuard, DeclinesInTheBandAndBeyondItsReach) {
   double low = 0.0;
   double high = 0.0;
