@@ -268,8 +268,8 @@ std::int64_t WriteRootLines(char* out, std::size_t* length, const TComplexRoots&
   const TShownComplexWriter writer(rotation.Form(), digits, rotation.Modulus());
   // The line end (one or two bytes) as one fixed-size copy too.
   char end[2] = {};
-  const std::size_t end_size = std::min(line_end.size(), sizeof end);
-  std::memcpy(end, line_end.data(), end_size);
+  const bool short_end = line_end.size() <= sizeof end;
+  if (short_end) std::memcpy(end, line_end.data(), line_end.size());
   char* o = out;
   std::int64_t k = first;
   for (;;) {
@@ -284,8 +284,12 @@ std::int64_t WriteRootLines(char* out, std::size_t* length, const TComplexRoots&
       roots.Components(static_cast<std::int32_t>(k - 1), root.A, root.B);
       o += WriteComplexText(o, root, digits);
     }
-    std::memcpy(o, end, sizeof end);
-    o += end_size;
+    if (short_end) {
+      std::memcpy(o, end, sizeof end);
+    } else {
+      std::memcpy(o, line_end.data(), line_end.size());
+    }
+    o += line_end.size();
     *length = static_cast<std::size_t>(o - out);
     if (k == last) return last + 1;
     ++k;
