@@ -1,15 +1,20 @@
-// Whole-program throughput: nthroots fed through a pipe lists n roots of 8
-// (Cartesian entry, 3 digits) into a sink, on one core and on all the cores
-// this process may run on, beside the printf baseline doing the same; to a
-// pipe also beside a plain writer that sends the same bytes in 64 KiB blocks.
-// Reports time per root, the ratios and the peak memory. All runs of one
-// call are side by side, taken in turns `rounds` times, and the best time of
-// each is reported, so the ratios hold on a busy machine.
+// Whole-program throughput: nthroots lists n roots of 8 (`nthroots -r FORM
+// -d 3 N 8 0`) into a sink, on one core and on all the cores this process
+// may run on, beside two printf baselines: the plain loop (printf("%.3f"),
+// not the program's bytes) and the loop that prints the very same bytes as
+// the program (printf_same_roots; checked here, byte for byte); to a pipe
+// also beside a plain writer that sends those bytes in 64 KiB blocks. With a
+// reference build (an earlier nthroots) its runs are taken in the same turns.
+// Reports time per root, the ratios against both loops and the peak memory.
+// All runs of one call are side by side, taken in turns `rounds` times, and
+// the best time of each is reported, so the ratios hold on a busy machine.
 //
 //   throughput_run <nthroots> <printf_roots> [n] [sinks] [forms] [rounds]
+//                  [printf_same_roots] [reference nthroots]
 //     sinks: a comma list of null, pipe, file (default null)
 //     forms: a comma list of standard, polar (default standard,polar)
 //     rounds: how often each run is repeated (default 3)
+//     printf_same_roots: default the one beside printf_roots
 
 #include <fcntl.h>
 #include <sched.h>
@@ -21,6 +26,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -140,6 +147,16 @@ Run Measure(const std::vector<std::string>& argv, const std::string& input, Sink
   return run;
 }
 
+// Whether two files hold the same bytes.
+bool SameBytes(const std::string& a, const std::string& b) {
+  std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+  std::istreambuf_iterator<char> ia(fa), ib(fb), end;
+  for (; ia != end && ib != end; ++ia, ++ib) {
+    if (*ia != *ib) return false;
+  }
+  return ia == end && ib == end;
+}
+
 std::vector<std::string> Split(const std::string& list) {
   std::vector<std::string> items;
   std::size_t at = 0;
@@ -155,11 +172,16 @@ std::vector<std::string> Split(const std::string& list) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s <nthroots> <printf_roots> [n] [null,pipe,file] [standard,polar] [rounds]\n",
+    std::fprintf(stderr,
+                 "usage: %s <nthroots> <printf_roots> [n] [null,pipe,file] [standard,polar] [rounds] "
+                 "[printf_same_roots] [reference nthroots]\n",
                  argv[0]);
     return 2;
   }
   const std::string program = argv[1], baseline = argv[2];
+  const std::string baseline_dir = baseline.find('/') == std::string::npos ? "." : baseline.substr(0, baseline.rfind('/'));
+  const std::string same_bytes = argc > 7 ? argv[7] : baseline_dir + "/printf_same_roots";
+  const std::string reference = argc > 8 ? argv[8] : "";
   const std::string n = argc > 3 ? argv[3] : "10000000";
   std::vector<Sink> sinks;
   for (const std::string& name : Split(argc > 4 ? argv[4] : "null")) {
@@ -179,52 +201,68 @@ int main(int argc, char** argv) {
   const double roots = std::strtod(n.c_str(), nullptr);
   const int cores = Cores();
   const std::string file = "/tmp/throughput_run." + std::to_string(getpid());
+  const std::string same_file = file + ".same";
 
   std::printf("n = %s roots of 8, 3 digits; this process may run on %d cores; best of %d rounds\n", n.c_str(), cores,
               rounds);
-  std::printf("%-9s %-9s %-22s %8s %9s %9s %9s %10s\n", "form", "sink", "program", "threads", "seconds", "ns/root",
-              "/ printf", "peak MiB");
+  std::printf("%-9s %-9s %-26s %8s %9s %9s %9s %9s %10s\n", "form", "sink", "program", "threads", "seconds",
+              "ns/root", "/ printf", "/ same", "peak MiB");
   for (const std::string& form : forms) {
-    // Cartesian entry, the display form, 3 digits, n, a = 8, b = 0; the
-    // input then ends, which ends the program.
-    const std::string input = std::string("1\n") + (form == "polar" ? "2" : "0") + "\n3\n" + n + "\n8\n0\n";
+    // The one-shot listing: display form, 3 digits, n roots of 8.
+    const std::vector<std::string> args = {program, "-r", form, "-d", "3", "--", n, "8", "0"};
+    std::vector<std::string> reference_args = args;
+    reference_args[0] = reference;
+    // The same-bytes loop must print the program's bytes exactly.
+    Measure(args, "", Sink::kFile, false, file);
+    Measure({same_bytes, n, form}, "", Sink::kFile, false, same_file);
+    std::printf("%-9s same-bytes printf loop prints the program's bytes: %s\n", form.c_str(),
+                SameBytes(file, same_file) ? "yes" : "NO");
     for (Sink sink : sinks) {
       struct Row {
         std::string name;
         int threads;
+        std::vector<std::string> argv;
+        bool one_core;
         Run run;
       };
-      std::vector<Row> rows = {{"printf loop", 1, {}}, {"nthroots, one core", 1, {}}, {"nthroots, all cores", cores, {}}};
-      if (sink == Sink::kPipe) {
-        // The same bytes, kept in a file, sent by a plain 64 KiB block writer.
-        Measure({program}, input, Sink::kFile, false, file);
-        rows.push_back({"64 KiB block writer", 1, {}});
+      std::vector<Row> rows = {
+          {"printf loop (%.3f)", 1, {baseline, n, form}, false, {}},
+          {"printf loop, same bytes", 1, {same_bytes, n, form}, false, {}},
+          {"nthroots, one core", 1, args, true, {}},
+          {"nthroots, all cores", cores, args, false, {}},
+      };
+      if (!reference.empty()) {
+        rows.push_back({"reference, one core", 1, reference_args, true, {}});
+        rows.push_back({"reference, all cores", cores, reference_args, false, {}});
       }
+      const std::size_t writer_row = rows.size();
+      // The same bytes, kept in the file, sent by a plain 64 KiB block writer.
+      if (sink == Sink::kPipe) rows.push_back({"64 KiB block writer", 1, {"block writer"}, false, {}});
       for (int round = 0; round < rounds; ++round) {
-        const Run runs[] = {
-            Measure({baseline, n, form}, "", sink, false, file),
-            Measure({program}, input, sink, true, file),
-            Measure({program}, input, sink, false, file),
-            sink == Sink::kPipe ? Measure({"block writer"}, "", sink, false, "", file) : Run{},
-        };
         for (std::size_t i = 0; i < rows.size(); ++i) {
-          if (round == 0 || runs[i].seconds < rows[i].run.seconds) rows[i].run = runs[i];
+          const Run run = i == writer_row ? Measure(rows[i].argv, "", sink, false, "", file)
+                                          : Measure(rows[i].argv, "", sink, rows[i].one_core, same_file);
+          if (round == 0 || run.seconds < rows[i].run.seconds) rows[i].run = run;
         }
       }
       const double printf_seconds = rows[0].run.seconds;
+      const double same_seconds = rows[1].run.seconds;
       for (const Row& row : rows) {
-        std::printf("%-9s %-9s %-22s %8d %9.3f %9.1f %9.2f %10.1f\n", form.c_str(), SinkName(sink), row.name.c_str(),
-                    row.threads, row.run.seconds, row.run.seconds * 1e9 / static_cast<double>(roots),
-                    row.run.seconds / printf_seconds, static_cast<double>(row.run.peak_kib) / 1024.0);
+        std::printf("%-9s %-9s %-26s %8d %9.3f %9.1f %9.2f %9.2f %10.1f\n", form.c_str(), SinkName(sink),
+                    row.name.c_str(), row.threads, row.run.seconds, row.run.seconds * 1e9 / static_cast<double>(roots),
+                    row.run.seconds / printf_seconds, row.run.seconds / same_seconds,
+                    static_cast<double>(row.run.peak_kib) / 1024.0);
       }
       if (sink == Sink::kPipe) {
         const double writer = rows.back().run.seconds;
-        std::printf("%-9s %-9s share of the block writer's bandwidth: one core %.0f %%, all cores %.0f %%\n",
-                    form.c_str(), SinkName(sink), 100.0 * writer / rows[1].run.seconds,
-                    100.0 * writer / rows[2].run.seconds);
+        for (std::size_t i = 2; i < writer_row; ++i) {
+          std::printf("%-9s %-9s share of the block writer's bandwidth, %s: %.0f %%\n", form.c_str(), SinkName(sink),
+                      rows[i].name.c_str(), 100.0 * writer / rows[i].run.seconds);
+        }
       }
     }
   }
   unlink(file.c_str());
+  unlink(same_file.c_str());
   return 0;
 }

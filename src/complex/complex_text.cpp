@@ -7,6 +7,7 @@
 #include "text/number_parse.h"
 #include "text/powers_of_ten.h"
 #include "text/scaled_decimal.h"
+#include "text/locale_separators.h"
 
 namespace nthroots {
 
@@ -126,20 +127,29 @@ void PutStandard(TextWriter& text, const Component& a, const Component& b) {
   text.Put('i');
 }
 
+// The form as its index in FormNames; -1 for none of them (then only the
+// sign column is written).
+int FormIndexOf(const std::string& form) {
+  for (std::size_t i = 0; i < FormNames.size(); ++i) {
+    if (form == FormNames[i]) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 template <typename Component>
-std::size_t WriteForm(char* out, const std::string& form, const Component& a, const Component& b) {
+std::size_t WriteForm(char* out, int form, const Component& a, const Component& b) {
   TextWriter text(out);
   // Sign column: a first component that is not negative gets a blank where
   // a minus would stand.
   if (a.IsNotNegative()) text.Put(' ');
-  if (form == FormNames[0]) {
+  if (form == kStandardForm) {
     PutStandard(text, a, b);
-  } else if (form == FormNames[1]) {
+  } else if (form == kCartesianForm) {
     a.PutGeneral(text);
     text.Put(b.IsNegative() ? " - " : " + ");
     b.PutGeneral(text, Sign::kMagnitude);
     text.Put('i');
-  } else if (form == FormNames[2]) {
+  } else if (form == kPolarForm) {
     a.PutGeneral(text);
     text.Put("[cos(");
     const char* angle = text.At();
@@ -148,7 +158,7 @@ std::size_t WriteForm(char* out, const std::string& form, const Component& a, co
     text.Put(") + sin(");
     text.PutAgain(angle, angle_end);
     text.Put(")i]");
-  } else if (form == FormNames[3]) {
+  } else if (form == kExponentialForm) {
     a.PutGeneral(text);
     text.Put("e^");
     b.PutGeneral(text);
@@ -162,10 +172,124 @@ std::size_t WriteForm(char* out, const std::string& form, const Component& a, co
 std::size_t WriteComplexText(char* out, const TComplex& z, int digits) {
   ScaledDecimal a;
   ScaledDecimal b;
+  const int form = FormIndexOf(z.Form);
   if (ShownFixed(z.A, digits, a) && ShownFixed(z.B, digits, b)) {
-    return WriteForm(out, z.Form, ShownComponent(a), ShownComponent(b));
+    return WriteForm(out, form, ShownComponent(a), ShownComponent(b));
   }
-  return WriteForm(out, z.Form, LiteralComponent(z.A, digits), LiteralComponent(z.B, digits));
+  return WriteForm(out, form, LiteralComponent(z.A, digits), LiteralComponent(z.B, digits));
+}
+
+std::size_t WriteShownComplexText(char* out, int form, const ScaledDecimal& a, const ScaledDecimal& b) {
+  return WriteForm(out, form, ShownComponent(a), ShownComponent(b));
+}
+
+// The same steps as WriteForm with ShownComponent, each test on the shown
+// integer, each number through the direct digit path where it takes it.
+TShownComplexWriter::TShownComplexWriter(int form, int digits, const ScaledDecimal& modulus)
+    : form_(form),
+      literal_form_(form),
+      unit_(kPow10[detail::ClampDecimals(digits)]),
+      digits_(detail::ClampDecimals(digits), LocaleSeparators().decimal) {
+  if (form != kPolarForm && form != kExponentialForm) return;
+  char text[kMaxComplexText];
+  TextWriter prefix(text);
+  const ShownComponent a(modulus);
+  if (a.IsNotNegative()) prefix.Put(' ');
+  a.PutGeneral(prefix);
+  if (form == kPolarForm) {
+    prefix.Put("[cos(");
+  } else {
+    prefix.Put("e^");
+  }
+  prefix_length_ = prefix.Length();
+  if (prefix_length_ > kPrefixRoom) {
+    form_ = kLiteralSteps;  // never: a general text has at most 22 characters
+    return;
+  }
+  std::memcpy(prefix_, text, prefix_length_);
+}
+
+[[gnu::always_inline]] inline std::size_t TShownComplexWriter::General(char* out, const ScaledDecimal& v,
+                                                                      bool minus) const {
+  if (digits_.TakesGeneral(v)) return digits_.WriteGeneral(out, v.scaled, minus);
+  return FormatGeneralTo(out, ScaledDecimal{v.scaled, v.decimals, minus && v.scaled != 0});
+}
+
+[[gnu::always_inline]] inline std::size_t TShownComplexWriter::Fixed(char* out, const ScaledDecimal& v) const {
+  if (digits_.TakesFixed(v)) return digits_.WriteFixed(out, v.scaled, v.negative);
+  return FormatFixedTo(out, v);
+}
+
+std::size_t TShownComplexWriter::Write(char* out, const ScaledDecimal& a, const ScaledDecimal& b) const {
+  char* o = out;
+  switch (form_) {
+    case kStandardForm: {
+      // Sign column, then the simplified algebraic notation.
+      *o = ' ';
+      o += a.negative ? 0 : 1;
+      if (a.scaled == 0 && b.scaled == 0) {
+        *o++ = '0';
+        break;
+      }
+      if (a.scaled != 0) o += General(o, a, a.negative);
+      if (b.scaled == 0) break;
+      if (!b.negative) {
+        if (a.scaled != 0) {
+          std::memcpy(o, " + ", 3);
+          o += 3;
+        }
+      } else if (a.scaled == 0) {
+        *o++ = '-';
+      } else {
+        std::memcpy(o, " - ", 3);
+        o += 3;
+      }
+      if (b.scaled != unit_) o += General(o, b, false);
+      *o++ = 'i';
+      break;
+    }
+    case kCartesianForm:
+      *o = ' ';
+      o += a.negative ? 0 : 1;
+      o += General(o, a, a.negative);
+      std::memcpy(o, b.negative ? " - " : " + ", 3);
+      o += 3;
+      o += General(o, b, false);
+      *o++ = 'i';
+      break;
+    case kPolarForm: {
+      std::memcpy(o, prefix_, kPrefixRoom);
+      o += prefix_length_;
+      if (digits_.TakesFixed(b)) {
+        // The angle's two words stored twice: no copy reads back what was
+        // just stored.
+        const TShownDigits::Words angle = digits_.FixedWords(b.scaled, b.negative);
+        detail::Store8(o, angle.low);
+        detail::Store8(o + 8, angle.high);
+        std::memcpy(o + angle.length, ") + sin(", 8);
+        detail::Store8(o + angle.length + 8, angle.low);
+        detail::Store8(o + angle.length + 16, angle.high);
+        o += 2 * angle.length + 8;
+      } else {
+        const std::size_t angle = Fixed(o, b);
+        std::memcpy(o + angle, ") + sin(", 8);
+        std::memmove(o + angle + 8, o, angle);
+        o += 2 * angle + 8;
+      }
+      std::memcpy(o, ")i]", 3);
+      o += 3;
+      break;
+    }
+    case kExponentialForm:
+      std::memcpy(o, prefix_, kPrefixRoom);
+      o += prefix_length_;
+      o += General(o, b, b.negative);
+      *o++ = 'i';
+      break;
+    default:
+      return WriteShownComplexText(out, form_ == kLiteralSteps ? literal_form_ : form_, a, b);
+  }
+  return static_cast<std::size_t>(o - out);
 }
 
 void AppendComplexText(std::string& out, const TComplex& z, int digits) {

@@ -29,6 +29,8 @@ class TComplexRoots {
 
  private:
   friend TComplexRoots ComputeRoots(const TComplex& z, std::int32_t n, const std::string& roots_form);
+  // Reads a range in order from the same numbers (root_rotation.h).
+  friend class TRootRotation;
   std::int32_t count_ = 0;
   // What every element shares: the common modulus rho, the angle offset
   // t = T / n, the step 2.0 / n, and the form the elements are written in.

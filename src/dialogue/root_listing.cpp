@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "complex/complex_text.h"
+#include "complex/root_rotation.h"
 #include "console/console.h"
 #include "console/worker_threads.h"
 #include "text/number_format.h"
@@ -60,11 +61,18 @@ class RootLabel {
     Frame(false);
   }
 
-  std::string_view Text() const { return {text_ + begin_ - kPrefix.size(), end_ - (begin_ - kPrefix.size())}; }
+  /// Copies the text to out as one fixed-size block (bytes past the text
+  /// are scratch there) and returns its length.
+  std::size_t CopyTo(char* out) const {
+    std::memcpy(out, text_ + begin_ - kPrefix.size(), kCopyBytes);
+    return end_ - (begin_ - kPrefix.size());
+  }
 
  private:
   static constexpr std::string_view kPrefix = "Root ";
   static constexpr std::size_t kDigitsEnd = 24;  // room for "Root " and 19 digits before it
+  // "Root 2147483647: " and a blank at most fit one fixed-size copy.
+  static constexpr std::size_t kCopyBytes = 24;
 
   void Frame(bool single_digit) {
     std::copy(kPrefix.begin(), kPrefix.end(), text_ + begin_ - kPrefix.size());
@@ -75,7 +83,7 @@ class RootLabel {
   }
 
   const bool padded_;
-  char text_[kDigitsEnd + 4] = {};
+  char text_[kDigitsEnd + kCopyBytes] = {};
   std::size_t begin_ = kDigitsEnd;
   std::size_t end_ = kDigitsEnd;
 };
@@ -254,21 +262,38 @@ std::int64_t WriteRootLines(char* out, std::size_t* length, const TComplexRoots&
   TComplex root;
   root.Form = roots.Form();
   RootLabel label(first, roots.size());
+  // The roots in order: their shown values straight from the rotation
+  // wherever it vouches for them, otherwise the exact way.
+  TRootRotation rotation(roots, digits, static_cast<std::int32_t>(first - 1), static_cast<std::int32_t>(last - 1));
+  const TShownComplexWriter writer(rotation.Form(), digits, rotation.Modulus());
+  // The line end (one or two bytes) as one fixed-size copy too.
+  char end[2] = {};
+  const bool short_end = line_end.size() <= sizeof end;
+  if (short_end) std::memcpy(end, line_end.data(), line_end.size());
   char* o = out;
   std::int64_t k = first;
   for (;;) {
-    roots.Components(static_cast<std::int32_t>(k - 1), root.A, root.B);
-    const std::string_view label_text = label.Text();
-    std::memcpy(o, label_text.data(), label_text.size());
-    o += label_text.size();
-    o += WriteComplexText(o, root, digits);
-    std::memcpy(o, line_end.data(), line_end.size());
+    o += label.CopyTo(o);
+    // The next label at once: its digits are stored bytewise, and the next
+    // line's wide copy of them must not wait for those stores.
+    label.Next();
+    ShownRoot shown;
+    if (rotation.Next(shown)) {
+      o += writer.Write(o, shown.a, shown.b);
+    } else {
+      roots.Components(static_cast<std::int32_t>(k - 1), root.A, root.B);
+      o += WriteComplexText(o, root, digits);
+    }
+    if (short_end) {
+      std::memcpy(o, end, sizeof end);
+    } else {
+      std::memcpy(o, line_end.data(), line_end.size());
+    }
     o += line_end.size();
     *length = static_cast<std::size_t>(o - out);
     if (k == last) return last + 1;
     ++k;
     if (*length >= byte_limit) return k;
-    label.Next();
   }
 }
 
