@@ -89,14 +89,32 @@ TEST(ScreenCells, AResizeKeepsTheCursorRowAndTheTopLeftCells) {
   }
 }
 
-TEST(ScreenCells, AHugeWindowKeepsItsTopLeftPart) {
+TEST(ScreenCells, EveryRowOfATallOrWideWindowIsKept) {
+  // Windows past any fixed side: 1100 rows, 3000 columns, a long thin strip.
+  for (const WindowSize size : {WindowSize{80, 1100}, WindowSize{3000, 300}, WindowSize{2, 60000}}) {
+    ScreenCells cells;
+    cells.Reset(size, 0x07);
+    EXPECT_EQ(cells.Rows(), size.rows);
+    EXPECT_EQ(cells.Columns(), size.columns);
+    cells.Write(size.rows, size.columns, "x", 1, 0x1E);
+    EXPECT_EQ(cells.Byte(size.rows, size.columns), 'x');
+    cells.ScrollUp(0x07);
+    EXPECT_EQ(cells.Byte(size.rows - 1, size.columns), 'x');
+    cells.Resize({size.columns, size.rows + 7}, size.rows, 0x07);
+    EXPECT_EQ(cells.Rows(), size.rows + 7);
+    EXPECT_EQ(cells.Byte(size.rows - 1, size.columns), 'x');
+  }
+}
+
+TEST(ScreenCells, ABogusHugeWindowKeepsItsTopRowsWithinTheMemoryLimit) {
   ScreenCells cells;
   cells.Reset({65535, 65535}, 0x07);
-  EXPECT_EQ(cells.Rows(), ScreenCells::kMaxSide);
-  EXPECT_EQ(cells.Columns(), ScreenCells::kMaxSide);
-  cells.Write(ScreenCells::kMaxSide, ScreenCells::kMaxSide, "xy", 2, 0x07);
-  EXPECT_EQ(cells.Byte(ScreenCells::kMaxSide, ScreenCells::kMaxSide), 'x');
-  cells.Write(ScreenCells::kMaxSide + 1, 1, "z", 1, 0x07);  // not kept, no harm
+  EXPECT_EQ(cells.Columns(), 65535);
+  const int rows = static_cast<int>(ScreenCells::kMaxCells / 65535);
+  EXPECT_EQ(cells.Rows(), rows);
+  cells.Write(rows, 65535, "xy", 2, 0x07);
+  EXPECT_EQ(cells.Byte(rows, 65535), 'x');
+  cells.Write(rows + 1, 1, "z", 1, 0x07);  // not kept, no harm
   cells.Reset({0, -3}, 0x07);
   EXPECT_EQ(cells.Rows(), 1);
   EXPECT_EQ(cells.Columns(), 1);

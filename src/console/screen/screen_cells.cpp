@@ -8,13 +8,18 @@ namespace {
 
 constexpr std::uint8_t kBlank = 32;
 
-int Kept(int side) { return std::clamp(side, 1, ScreenCells::kMaxSide); }
+int KeptColumns(int columns) { return std::clamp(columns, 1, ScreenCells::kMaxColumns); }
+
+int KeptRows(int rows, int columns) {
+  const std::int64_t fit = ScreenCells::kMaxCells / columns;
+  return static_cast<int>(std::clamp<std::int64_t>(rows, 1, fit));
+}
 
 }  // namespace
 
 void ScreenCells::Reset(WindowSize size, std::uint8_t attribute) {
-  rows_ = Kept(size.rows);
-  columns_ = Kept(size.columns);
+  columns_ = KeptColumns(size.columns);
+  rows_ = KeptRows(size.rows, columns_);
   top_ = 0;
   const auto cells = static_cast<std::size_t>(rows_) * static_cast<std::size_t>(columns_);
   bytes_.assign(cells, kBlank);

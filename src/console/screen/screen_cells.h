@@ -13,8 +13,13 @@ namespace nthroots {
 
 class ScreenCells {
  public:
-  /// Cells kept per side at most; of a larger window the top-left part is kept.
-  static constexpr int kMaxSide = 1024;
+  /// Cells kept at most (32 MiB with their colours): every window a screen
+  /// can show is kept whole, whatever its shape. Of a window larger than
+  /// that (a pty may report 65535 x 65535) every column is kept, of the
+  /// rows as many from the top as fit, so a bogus size cannot exhaust memory.
+  static constexpr std::int64_t kMaxCells = std::int64_t{1} << 24;
+  /// Columns kept at most (a terminal reports at most 65535).
+  static constexpr int kMaxColumns = 65535;
 
   /// Every cell a blank (32) in the attribute.
   void Reset(WindowSize size, std::uint8_t attribute);
