@@ -300,11 +300,11 @@ TEST(TypeAhead, AResizeBeforePastedAnswersLaysEveryRowOutAtTheNewWidth) {
   pty.Resize(40, 20);
   ASSERT_TRUE(pty.Send("1\r0\r3\r"));
   ASSERT_TRUE(pty.WaitForPrompt(prompt::kRoot)) << pty.Dump();
-  // The question already on the screen is cut by the terminal; its answer
-  // starts the next row, and everything after it wraps at 20 columns.
-  std::vector<std::string> expected = {std::string(prompt::kForm.substr(0, 20))};
+  // The question being answered goes on in the rows below at the new
+  // width, its answer behind it, and everything after it wraps at 20 columns.
+  std::vector<std::string> expected;
   for (const std::string& row :
-       WrapRows({"1", "Roots display:", std::string(prompt::kDisplay) + "0", "", std::string(prompt::kDigits) + "3", "",
+       WrapRows({std::string(prompt::kForm) + "1", "Roots display:", std::string(prompt::kDisplay) + "0", "", std::string(prompt::kDigits) + "3", "",
                  std::string(prompt::kRoot)},
                 20)) {
     expected.push_back(row);
