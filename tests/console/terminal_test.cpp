@@ -35,9 +35,13 @@ namespace nthroots {
 namespace {
 
 // With colours the background and palette queries go first, in the same write.
-constexpr char kStart[] = "\x1b[?1036s\x1b[?1036h\x1b]11;?\x1b\\\x1b]4;255;?\x1b\\\x1b[?u\x1b[c";
-constexpr char kStartNoColour[] = "\x1b[?1036s\x1b[?1036h\x1b[?u\x1b[c";
-constexpr char kEnd[] = "\x1b[?1036r\x1b[?7h\x1b[0m\x1b[?25h";
+constexpr char kStart[] = "\x1b]11;?\x1b\\\x1b]4;255;?\x1b\\\x1b[?u\x1b[>0q\x1b[c";
+constexpr char kStartNoColour[] = "\x1b[?u\x1b[>0q\x1b[c";
+constexpr char kEnd[] = "\x1b[?7h\x1b[0m\x1b[?25h";
+// xterm names itself: the meta mode is set (saved first) and restored.
+constexpr char kXtermName[] = "\x1bP>|XTerm(379)\x1b\\";
+constexpr char kMetaOn[] = "\x1b[?1036s\x1b[?1036h";
+constexpr char kMetaOff[] = "\x1b[?1036r";
 constexpr char kDa1[] = "\x1b[?1;2c";
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -481,7 +485,8 @@ TEST(TerminalIo, PipesDumbTerminalsAndNoColour) {
     } else if (c.input_tty) {
       EXPECT_EQ(peer.seen, std::string(c.colours ? kStart : kStartNoColour) + "Rout\n" + kEnd);
     } else {
-      EXPECT_EQ(peer.seen, std::string("\x1b[?1036s\x1b[?1036h") + "Rout\r\n" + kEnd);
+      // No answer can come: nothing is asked, and the meta mode is not set.
+      EXPECT_EQ(peer.seen, std::string("Rout\r\n") + kEnd);
     }
     EXPECT_EQ(TermiosDifference(before, pty.Now()), "");
   }
@@ -665,7 +670,8 @@ bool WaitStopped(pid_t pid) {
   return false;
 }
 
-// The child's loop: "REPAINT" for each repaint notice, until 'q' comes.
+// The child's loop: "REPAINT" for each repaint notice, "<keys>" for the keys
+// read, until 'q' comes.
 int ReportRepaintsUntilQ(PosixTerminal& t) {
   std::uint8_t buffer[64];
   for (;;) {
@@ -677,6 +683,8 @@ int ReportRepaintsUntilQ(PosixTerminal& t) {
     }
     if (status != TerminalIo::ReadStatus::kData) return 1;
     if (std::memchr(buffer, 'q', n) != nullptr) return 0;
+    const std::string keys = "<" + std::string(reinterpret_cast<const char*>(buffer), n) + ">";
+    t.Write(keys.data(), keys.size());
   }
 }
 
@@ -700,7 +708,8 @@ TEST(TerminalJobControl, AfterAStopThatCannotBeCaughtTheTerminalIsTakenAgain) {
     const termios before = pty.Now();
     Peer peer(pty.Master());
     ChildProcess child;
-    ASSERT_NO_FATAL_FAILURE(StartRepaintReporter(pty, peer, child, protocol ? kProtocolReplies : kDa1));
+    const std::string replies = protocol ? std::string(kProtocolReplies) : std::string(kXtermName) + kDa1;
+    ASSERT_NO_FATAL_FAILURE(StartRepaintReporter(pty, peer, child, replies.c_str()));
     const termios raw = pty.Now();
     child.Signal(SIGSTOP);
     ASSERT_TRUE(WaitStopped(child.Pid()));
@@ -709,9 +718,11 @@ TEST(TerminalJobControl, AfterAStopThatCannotBeCaughtTheTerminalIsTakenAgain) {
     const std::size_t at_stop = peer.seen.size();
     child.Signal(SIGCONT);
     ASSERT_TRUE(peer.WaitFor("REPAINT", at_stop));
-    // Our modes again; the meta mode is not saved a second time, and the
-    // keyboard protocol, never popped, is not pushed again.
-    EXPECT_EQ(peer.seen.substr(at_stop), "\x1b[?1036hREPAINT");
+    // Our modes again; the meta mode (xterm) is not saved a second time, and
+    // the keyboard protocol, never popped, is not pushed again. The row
+    // being written goes on from its start, on whatever line the shell left.
+    const std::string again = std::string(protocol ? "" : "\x1b[?1036h") + "\rREADYREPAINT";
+    EXPECT_EQ(peer.seen.substr(at_stop), again);
     EXPECT_EQ(TermiosDifference(raw, pty.Now()), "");
     peer.Type("q");
     if (protocol) {
@@ -720,7 +731,7 @@ TEST(TerminalJobControl, AfterAStopThatCannotBeCaughtTheTerminalIsTakenAgain) {
     }
     EXPECT_EQ(WaitChild(child, &peer), ExitStatus::Code(0));
     EXPECT_EQ(TermiosDifference(before, pty.Now()), "");
-    EXPECT_EQ(peer.seen.substr(at_stop), std::string("\x1b[?1036hREPAINT") + (protocol ? kPopAndQuery : "") + kEnd);
+    EXPECT_EQ(peer.seen.substr(at_stop), again + (protocol ? kPopAndQuery : kMetaOff) + kEnd);
   }
 }
 
@@ -732,18 +743,21 @@ TEST(TerminalJobControl, AStopRequestGivesTheTerminalBackThenTakesItAgain) {
   const termios before = pty.Now();
   Peer peer(pty.Master());
   ChildProcess child;
-  ASSERT_NO_FATAL_FAILURE(StartRepaintReporter(pty, peer, child, kProtocolReplies));
+  const std::string replies = std::string(kXtermName) + kProtocolReplies;
+  ASSERT_NO_FATAL_FAILURE(StartRepaintReporter(pty, peer, child, replies.c_str()));
   const termios raw = pty.Now();
   const std::size_t at_stop = peer.seen.size();
   child.Signal(SIGTSTP);
   ASSERT_TRUE(peer.WaitFor(kPopAndQuery, at_stop));
+  // A key typed before the terminal has answered is kept for after the stop.
+  peer.Type("x");
   peer.Type(kDa1);
-  ASSERT_TRUE(peer.WaitFor("REPAINT", at_stop));
-  const std::string start_again = "\x1b[?1036s\x1b[?1036h";
-  EXPECT_EQ(peer.seen.substr(at_stop), std::string(kPopAndQuery) + kEnd + start_again + kPush + "REPAINT");
+  ASSERT_TRUE(peer.WaitFor("<x>", at_stop));
+  EXPECT_EQ(peer.seen.substr(at_stop),
+            std::string(kPopAndQuery) + kMetaOff + kEnd + kMetaOn + kPush + "\rREADYREPAINT<x>");
   EXPECT_EQ(TermiosDifference(raw, pty.Now()), "");
   peer.Type("q");
-  ASSERT_TRUE(peer.WaitFor(std::string("REPAINT") + kPopAndQuery, at_stop));
+  ASSERT_TRUE(peer.WaitFor(std::string("<x>") + kPopAndQuery, at_stop));
   peer.Type(kDa1);
   EXPECT_EQ(WaitChild(child, &peer), ExitStatus::Code(0));
   EXPECT_EQ(TermiosDifference(before, pty.Now()), "");
