@@ -329,6 +329,109 @@ TEST(TerminalKeyboardProtocol, DetectedPushedAndPoppedKeysKept) {
   }
 }
 
+// A child that reports the keys read up to a '.', and whether the
+// background was told.
+int ReportKeysAndTheme() {
+  PosixTerminal t;
+  std::string keys;
+  std::uint8_t buffer[64];
+  std::size_t n = 0;
+  while (keys.find('.') == std::string::npos &&
+         t.Read(buffer, sizeof buffer, &n, 5000) == TerminalIo::ReadStatus::kData) {
+    keys.append(reinterpret_cast<const char*>(buffer), n);
+  }
+  const std::string report = "<<" + keys + ">>" + (t.Theme().background ? "B" : "-");
+  t.Write(report.data(), report.size());
+  return 0;
+}
+
+// Over a slow link the answers arrive in pieces far apart: each is held
+// until it is complete (a piece of one is never a key), and the first answer
+// gets only what was typed.
+TEST(TerminalStartUp, RepliesInPiecesFarApartAreHeldUntilComplete) {
+  struct Split {
+    const char* name;
+    std::vector<std::string> pieces;
+    bool background;
+  };
+  const std::string white = "\x1b]11;rgb:ffff/ffff/ffff\x1b\\";
+  const Split splits[] = {
+      {"ESC [ ? 62 | c", {"\x1b[?62", "c"}, false},
+      {"ESC [ | ? 62 c", {"\x1b[", "?62c"}, false},
+      {"ESC | [ ? 62 c", {"\x1b", "[?62c"}, false},
+      {"inside the background answer", {"\x1b]11;rgb:ff", "ff/ffff/ffff\x1b\\\x1b[?62c"}, true},
+      {"between the ESC and the \\ of its ST", {"\x1b]11;rgb:ffff/ffff/ffff\x1b", "\\\x1b[?62c"}, true},
+      {"after the background answer", {white, "\x1b[?62c"}, true},
+  };
+  for (const int gap : {200, 500, 900}) {
+    for (const Split& split : splits) {
+      SCOPED_TRACE(std::string(split.name) + ", " + std::to_string(gap) + " ms apart");
+      Pty pty;
+      Peer peer(pty.Master());
+      ChildProcess child;
+      StartChild(child, OnPty(pty), ReportKeysAndTheme);
+      ASSERT_TRUE(peer.WaitFor("\x1b[c"));
+      for (std::size_t i = 0; i < split.pieces.size(); ++i) {
+        if (i > 0) SleepMs(gap);
+        peer.Type(split.pieces[i]);
+      }
+      SleepMs(20);
+      peer.Type("5\r.");
+      EXPECT_EQ(WaitChild(child, &peer), ExitStatus::Code(0));
+      EXPECT_NE(peer.seen.find(std::string("<<5\r.>>") + (split.background ? "B" : "-")), std::string::npos)
+          << ::testing::PrintToString(peer.seen);
+    }
+  }
+}
+
+TEST(TerminalStartUp, AReplyThatNeverEndsIsDroppedWholeAfterAGenerousWait) {
+  for (const char* cut : {"\x1b[?62", "\x1b]11;rgb:ffff/ff", "\x1b["}) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(cut)));
+    Pty pty;
+    Peer peer(pty.Master());
+    ChildProcess child;
+    StartChild(child, OnPty(pty), ReportKeysAndTheme);
+    ASSERT_TRUE(peer.WaitFor("\x1b[c"));
+    peer.Type(cut);
+    // Well past the wait for its rest: typed keys are keys again.
+    SleepMs(1500);
+    peer.Type("7.");
+    EXPECT_EQ(WaitChild(child, &peer), ExitStatus::Code(0));
+    EXPECT_NE(peer.seen.find("<<7.>>-"), std::string::npos) << ::testing::PrintToString(peer.seen);
+  }
+}
+
+TEST(TerminalStartUp, TheMetaModeOnlyWhereTheTerminalSaysItIsXterm) {
+  struct Case {
+    const char* name;
+    std::string replies;
+    bool meta;
+  };
+  const Case cases[] = {
+      {"xterm", std::string(kXtermName) + kDa1, true},
+      {"says it is xterm-compatible, BEL-ended", std::string("\x1bP>|FooTerm (xterm compatible)\x07") + kDa1, true},
+      {"kitty", std::string("\x1bP>|kitty(0.26.5)\x1b\\") + kDa1, false},
+      {"tmux", std::string("\x1bP>|tmux 3.3a\x1b\\") + kDa1, false},
+      {"no name", kDa1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pty pty;
+    const termios before = pty.Now();
+    Peer peer(pty.Master());
+    ChildProcess child;
+    StartChild(child, OnPty(pty), ReportKeysAndTheme);
+    ASSERT_TRUE(peer.WaitFor("\x1b[c"));
+    peer.Type(c.replies);
+    SleepMs(20);
+    peer.Type("k.");
+    EXPECT_EQ(WaitChild(child, &peer), ExitStatus::Code(0));
+    const std::string report = "<<k.>>-";
+    EXPECT_EQ(peer.seen, std::string(kStart) + (c.meta ? kMetaOn : "") + report + (c.meta ? kMetaOff : "") + kEnd);
+    EXPECT_EQ(TermiosDifference(before, pty.Now()), "");
+  }
+}
+
 TEST(TerminalIo, ReadWaitsOutResizesAndTheNewSizeIsSeen) {
   Pty pty;
   Peer peer(pty.Master());
