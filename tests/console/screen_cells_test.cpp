@@ -89,6 +89,36 @@ TEST(ScreenCells, AResizeKeepsTheCursorRowAndTheTopLeftCells) {
   }
 }
 
+TEST(ScreenCells, WithAScrollBackATallerWindowTakesRowsBackFromAbove) {
+  ScreenCells cells;
+  cells.Reset({2, 4}, 0x07, true);
+  for (const char* row : {"a", "b", "c", "d", "e", "f"}) {
+    cells.ScrollUp(0x07);
+    cells.Write(4, 1, row, 1, 0x07);
+  }
+  EXPECT_EQ(Rows(cells), (RowList{"c ", "d ", "e ", "f "}));
+  // Two rows more: two come back from above, the cursor moves down with its row.
+  EXPECT_EQ(cells.Resize({2, 6}, 3, 0x07, true), 5);
+  EXPECT_EQ(Rows(cells), (RowList{"a ", "b ", "c ", "d ", "e ", "f "}));
+  // Fewer rows below the cursor: the rows above go to the scroll-back.
+  EXPECT_EQ(cells.Resize({2, 2}, 6, 0x07, true), 2);
+  EXPECT_EQ(Rows(cells), (RowList{"e ", "f "}));
+  EXPECT_EQ(cells.Resize({2, 3}, 2, 0x07, true), 3);
+  EXPECT_EQ(Rows(cells), (RowList{"d ", "e ", "f "}));
+  // A clear keeps the scroll-back, as a terminal's (the blank rows that
+  // first left the window too).
+  cells.Clear(0x07);
+  EXPECT_EQ(cells.Resize({2, 8}, 1, 0x07, true), 6);
+  EXPECT_EQ(Rows(cells), (RowList{"  ", "  ", "a ", "b ", "c ", "  ", "  ", "  "}));
+  // Without a scroll-back (a console of cells keeps its own), nothing comes back.
+  ScreenCells plain;
+  plain.Reset({2, 2}, 0x07);
+  plain.Write(1, 1, "x", 1, 0x07);
+  plain.ScrollUp(0x07);
+  EXPECT_EQ(plain.Resize({2, 3}, 1, 0x07), 1);
+  EXPECT_EQ(Rows(plain), (RowList{"  ", "  ", "  "}));
+}
+
 TEST(ScreenCells, EveryRowOfATallOrWideWindowIsKept) {
   // Windows past any fixed side: 1100 rows, 3000 columns, a long thin strip.
   for (const WindowSize size : {WindowSize{80, 1100}, WindowSize{3000, 300}, WindowSize{2, 60000}}) {

@@ -283,12 +283,27 @@ TEST(ScreenWriterResize, TextRightOfANarrowerWindowGoesOnInTheRowsBelow) {
   EXPECT_EQ(w.Column(), 2);
   EXPECT_EQ(RowText(w, 3), "012");
   EXPECT_EQ(RowText(w, 4), "3");
-  // Wider again: the rows stay as they are, the cursor where it was.
+  // Wider again: the rows stay as they are (the text that went on below is
+  // not shown twice), the cursor where it was.
   w.Resize({9, 4});
   EXPECT_EQ(w.Row(), 4);
   EXPECT_EQ(w.Column(), 2);
+  EXPECT_EQ(RowText(w, 3), "012");
   w.Put("ab");
   EXPECT_EQ(RowText(w, 4), "3ab");
+}
+
+TEST(ScreenWriterResize, RowsCutByANarrowerWindowShowWholeAgainWhenItWidens) {
+  // As a terminal keeps them: the repaint after the widening draws them.
+  Window win(10, 4);
+  ScreenWriter w(win.io);
+  w.Put("abcdefgh\r\nxy");
+  w.Resize({4, 4});
+  EXPECT_EQ(RowText(w, 1), "abcd");
+  w.Resize({10, 4});
+  EXPECT_EQ(RowText(w, 1), "abcdefgh");
+  EXPECT_EQ(RowText(w, 2), "xy");
+  EXPECT_EQ(win.Written(w).substr(win.io.output.rfind("\x1b[H")), "\x1b[H\x1b[2J\x1b[1Habcdefgh\x1b[2Hxy\x1b[2;3H");
 }
 
 TEST(ScreenWriterResize, NoticeFromTheTerminalIsTakenDuringAListing) {

@@ -432,7 +432,7 @@ TEST(TerminalStartUp, TheMetaModeOnlyWhereTheTerminalSaysItIsXterm) {
   }
 }
 
-TEST(TerminalIo, ReadWaitsOutResizesAndTheNewSizeIsSeen) {
+TEST(TerminalIo, AResizeCutsAWaitShortAndTheNewSizeIsSeen) {
   Pty pty;
   Peer peer(pty.Master());
   ChildProcess child;
@@ -443,12 +443,20 @@ TEST(TerminalIo, ReadWaitsOutResizesAndTheNewSizeIsSeen) {
     if (t.Read(&byte, 1, &n, 30) != TerminalIo::ReadStatus::kTimeout || n != 0) return 1;
     if (t.TakeResized()) return 2;
     t.Write("A", 1);
-    // Resizes arrive while this waits without limit: it keeps waiting.
-    if (t.Read(&byte, 1, &n, -1) != TerminalIo::ReadStatus::kData || n != 1 || byte != 'z') return 3;
-    if (!t.TakeResized()) return 4;
-    if (t.TakeResized()) return 5;
+    // Resizes arrive while this waits without limit: each is a notice, so
+    // that a window waiting for a key is drawn anew at once; taken, the wait
+    // goes on.
+    TerminalIo::ReadStatus status;
+    int notices = 0;
+    while ((status = t.Read(&byte, 1, &n, -1)) == TerminalIo::ReadStatus::kNotice) {
+      if (!t.TakeResized()) return 3;
+      ++notices;
+    }
+    if (status != TerminalIo::ReadStatus::kData || n != 1 || byte != 'z') return 4;
+    if (notices == 0) return 5;
+    if (t.TakeResized()) return 6;
     const WindowSize size = t.Size();
-    if (size.columns != 100 || size.rows != 30) return 6;
+    if (size.columns != 100 || size.rows != 30) return 7;
     return 0;
   });
   ASSERT_TRUE(AnswerStartUp(peer));

@@ -81,6 +81,22 @@ stop_with_shell() {
   wait_for "in_front $pid && [ \"\$(state_of $pid)\" != T ]" || fail "not continued"
 }
 
+# Every root from 1 to $1 is in the pane's history, in order; a root seen
+# again may only be one of the rows a repaint drew again (a window's worth back).
+check_history() {
+  T capture-pane -p -t check -S - -E - > "$dir/history"
+  awk -v n="$1" '
+    match($0, /^Root [0-9]+:/) {
+      k = substr($0, 6, RLENGTH - 6) + 0
+      if (k == next_root) { next_root++ }
+      else if (k > next_root) { printf "root %d missing (then %d)\n", next_root, k; bad = 1; exit 1 }
+      else if (k < next_root - 100) { printf "root %d far out of order\n", k; bad = 1; exit 1 }
+    }
+    BEGIN { next_root = 1 }
+    END { if (!bad && next_root != n + 1) { printf "the history ends at root %d\n", next_root - 1; exit 1 } }
+  ' "$dir/history"
+}
+
 case "$what" in
 stops)
   answer 1 "Roots display:"
@@ -105,19 +121,7 @@ stops)
   [ "$made" -ge 2 ] || echo "note: only $made stop(s) fitted into the listing" >&2
   T send-keys -t check Escape
   wait_for "! kill -0 $pid 2>/dev/null" || fail "ESC did not end the program"
-  T capture-pane -p -t check -S - -E - > "$dir/history"
-  # Every root from 1 to N, in order; a root seen again may only be one of
-  # the rows a repaint drew again (a window's worth back).
-  awk -v n="$roots" '
-    match($0, /^Root [0-9]+:/) {
-      k = substr($0, 6, RLENGTH - 6) + 0
-      if (k == next_root) { next_root++ }
-      else if (k > next_root) { printf "root %d missing (then %d)\n", next_root, k; bad = 1; exit 1 }
-      else if (k < next_root - 100) { printf "root %d far out of order\n", k; bad = 1; exit 1 }
-    }
-    BEGIN { next_root = 1 }
-    END { if (!bad && next_root != n + 1) { printf "the history ends at root %d\n", next_root - 1; exit 1 } }
-  ' "$dir/history" || fail "the history lost roots after $made stops"
+  check_history "$roots" || fail "the history lost roots after $made stops"
   echo "all $roots roots in the history, in order, after $made stops"
   ;;
 resize)
@@ -145,9 +149,14 @@ resize)
   answer 0 "Hit S or R"
   screen_has "Root 157: " || fail "not 157 roots"
   ! screen_has "Root 158: " || fail "more than 157 roots"
+  # Taller again: tmux takes rows back from its history, and so does the
+  # window drawn anew, so none of them is lost.
+  T resize-window -t check -x 100 -y 30
+  wait_for '[[ "$(cursor_row)" == *"ings..." ]]' || fail "the prompt is not where the cursor is"
   T send-keys -t check Escape
   wait_for "! kill -0 $pid 2>/dev/null" || fail "ESC did not end the program"
-  echo "the question row showed what was read: 150, then 157"
+  check_history 157 || fail "the history lost roots when the window grew"
+  echo "the question row showed what was read: 150, then 157; no root lost"
   ;;
 *)
   echo "usage: $0 NTHROOTS stops|resize [ROOTS [STOPS]]" >&2

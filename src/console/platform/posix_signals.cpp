@@ -289,7 +289,13 @@ void OnContinue(int) {
   errno = saved_errno;
 }
 
-void OnResize(int) { g_resized = 1; }
+// The reader is woken too: a window waiting for a key is drawn anew at once.
+void OnResize(int) {
+  const int saved_errno = errno;
+  g_resized = 1;
+  Wake();
+  errno = saved_errno;
+}
 
 void OnExit() { PosixTerminal::Restore(); }
 

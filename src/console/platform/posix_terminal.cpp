@@ -223,7 +223,7 @@ TerminalIo::ReadStatus PosixTerminal::Read(std::uint8_t* buffer, std::size_t cap
       char drained[64];
       while (read(wake_fd_, drained, sizeof drained) > 0) {
       }
-      if (g_repaint) return ReadStatus::kNotice;
+      if (g_repaint || g_resized) return ReadStatus::kNotice;
     }
     if (g_held_count > 0) return Read(buffer, capacity, count, timeout_ms);
     if ((p[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) continue;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <string>
 #include <vector>
 
 #include "console/platform/cell_console.h"
@@ -39,7 +38,8 @@ ScreenWriter::ScreenWriter(TerminalIo& io, std::uint8_t start_attribute)
       attribute_(output_->StartAttribute(start_attribute)),
       blank_attribute_(attribute_) {
   // Plain text keeps no cells: every row is gone once written.
-  if (has_window_) cells_.Reset(window_, attribute_);
+  // A terminal keeps a scroll-back and takes rows back from it when it grows.
+  if (has_window_) cells_.Reset(window_, attribute_, output_->RepaintsOnResize());
 }
 
 ScreenWriter::~ScreenWriter() {
@@ -247,23 +247,23 @@ void ScreenWriter::ResizeAndRepaint(WindowSize size) {
       attributes.push_back(cells_.Attribute(row, c));
     }
   }
-  cells_.Resize(size, row, blank_attribute_);
   window_ = size;
-  cursor_.row = std::min(row, window_.rows);
+  cursor_.row = cells_.Resize(size, row, blank_attribute_, true);
   // A row wider than the window goes on at the start of the rows below (the
   // cursor in the last column moves on as after writing there).
   const auto columns = static_cast<std::size_t>(window_.columns);
   const std::size_t used = std::max(bytes.size(), static_cast<std::size_t>(offset) + 1);
   const std::size_t pieces = (used + columns - 1) / columns;
   int piece_row = cursor_.row;
+  // What went on below is no longer right of the window in its own row.
+  if (pieces > 1) cells_.BlankFrom(piece_row, window_.columns + 1, blank_attribute_);
   for (std::size_t piece = 1; piece < pieces; ++piece) {
     if (piece_row < window_.rows) {
       ++piece_row;
     } else {
       cells_.ScrollUp(blank_attribute_);
     }
-    const std::string blanks(columns, ' ');
-    cells_.Write(piece_row, 1, blanks.data(), columns, blank_attribute_);
+    cells_.BlankFrom(piece_row, 1, blank_attribute_);
     for (std::size_t i = piece * columns; i < bytes.size() && i < (piece + 1) * columns; ++i) {
       cells_.Put(piece_row, static_cast<int>(i - piece * columns) + 1, bytes[i], attributes[i]);
     }
