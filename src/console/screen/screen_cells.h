@@ -58,7 +58,13 @@ class ScreenCells {
   // Rows are a ring of the window and the scroll-back above it: row 1 is the
   // stored row top_, rows 0, -1, ... the scroll-back, newest first.
   std::size_t Index(int row, int column) const {
-    const int stored = ((top_ + row - 1) % capacity_ + capacity_) % capacity_;
+    // top_ < capacity_ and 1 - capacity_ <= row <= capacity_: one step wraps.
+    int stored = top_ + row - 1;
+    if (stored >= capacity_) {
+      stored -= capacity_;
+    } else if (stored < 0) {
+      stored += capacity_;
+    }
     return static_cast<std::size_t>(stored) * static_cast<std::size_t>(stride_) + static_cast<std::size_t>(column - 1);
   }
   void Allocate(int rows, int columns, int stride, int capacity, std::uint8_t attribute);
