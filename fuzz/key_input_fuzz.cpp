@@ -1,8 +1,9 @@
 // Random bytes through the whole key path: decoder (either input kind, idle
 // waits at random points), ReadKey's rules and the line editor. Checks that
 // nothing crashes, the decoder keeps no more than one sequence back (after a
-// quiet wait none, but the start of a colour answer), and no returned line is
-// longer than the editor allows.
+// quiet wait none, but the start of a colour answer, at most as long as the
+// longest answer taken), and no returned line is longer than the editor
+// allows.
 
 #include <algorithm>
 #include <cstddef>
@@ -69,6 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   while (auto event = decoder.Next(true)) use_event(*event);
-  Check(decoder.Empty() || (decoder.AwaitingAnswer() && decoder.Buffered() < kMaxColourReply));
+  // A begun answer is held up to its longest: kMaxColourReply bytes, the
+  // last of them an ESC that ST or a bare ESC may end it with.
+  Check(decoder.Empty() || (decoder.AwaitingAnswer() && decoder.Buffered() <= kMaxColourReply));
   return 0;
 }

@@ -34,6 +34,9 @@ Console::Console(TerminalIo& io) : io_(io), screen_(io), decoder_(io.Input()) {
 
 Console::~Console() {
   try {
+    // The shell's prompt starts on a row of its own, below the last screen
+    // (a console of cells and its shell see to that themselves).
+    if (io_.Output() == OutputKind::kTerminal && io_.Cells() == nullptr && !AtLineStart()) screen_.Put("\r\n");
     screen_.Flush();
   } catch (const OutputGone&) {
     // Nothing can be shown any more; the program is ending anyway.

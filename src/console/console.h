@@ -22,7 +22,9 @@ struct InputEnded {
 class Console {
  public:
   explicit Console(TerminalIo& io);
-  ~Console();  // flushes what is pending (never throws)
+  /// Flushes what is pending (never throws); on a terminal the cursor goes
+  /// to the start of a new row first, for the shell's prompt.
+  ~Console();
 
   void ClearScreen();
   void SetTextColor(std::uint8_t colour);

@@ -39,6 +39,9 @@ enum class ColourDepth {
 struct TerminalTheme {
   std::optional<Rgb> background;  // nullopt: the terminal did not say
   ColourDepth depth = ColourDepth::kBasic;
+  /// The background's palette entry named by the environment (COLORFGBG),
+  /// taken where the terminal did not say its colour.
+  std::optional<int> background_entry = std::nullopt;
 };
 
 }  // namespace nthroots

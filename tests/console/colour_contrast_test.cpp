@@ -35,6 +35,8 @@ TEST(ColourContrast, LuminanceAndContrastOfKnownColours) {
       {{154, 154, 0}, kWhite, 3.0016099828515302},
       {{155, 155, 0}, kWhite, 2.9651592150644944},
       {{135, 135, 0}, kWhite, 3.8211216443399887},    // 256-colour entry 100
+      {{122, 122, 0}, kWhite, 4.554002208807556},
+      {{123, 123, 0}, kWhite, 4.4916189978742045},
       {kYellow, {0xC0, 0xC0, 0xC0}, 1.6942893305805296},  // tmux's "white" pane background
   };
   for (const Case& c : cases) {
@@ -61,8 +63,9 @@ TEST(ColourContrast, LightBackgroundIsLuminanceAboveOneHalf) {
 }
 
 TEST(ColourContrast, DarkerShadeIsTheLightestOfTheSameHueThatReads) {
-  // Yellow on white: 154 reaches 3:1, 155 does not.
-  EXPECT_EQ(DarkerShade(kYellow, kWhite), (Rgb{154, 154, 0}));
+  // Yellow on white: 122 reaches 4.5:1, 123 does not; 154 reaches 3:1.
+  EXPECT_EQ(DarkerShade(kYellow, kWhite), (Rgb{122, 122, 0}));
+  EXPECT_EQ(DarkerShade(kYellow, kWhite, 3.0), (Rgb{154, 154, 0}));
   // A colour that reads already is kept.
   EXPECT_EQ(DarkerShade({0xCD, 0, 0}, kWhite), (Rgb{0xCD, 0, 0}));
   EXPECT_EQ(DarkerShade(kYellow, kBlack), kYellow);
@@ -112,18 +115,19 @@ TEST(ColourContrast, ReadableForegroundByBackgroundAndDepth) {
   const TerminalTheme white_256{kWhite, ColourDepth::kIndexed};
   const TerminalTheme white_16{kWhite, ColourDepth::kBasic};
   const Case cases[] = {
-      {"yellow on white, truecolor", kBrightYellow, white_true, {Kind::kRgb, 0, {154, 154, 0}}},
-      {"yellow on white, 256 colours", kBrightYellow, white_256, {Kind::kIndexed, 100, {135, 135, 0}}},
+      {"yellow on white, truecolor", kBrightYellow, white_true, {Kind::kRgb, 0, {122, 122, 0}}},
+      // The nearest entry that reads: 94, #875F00 (5.73:1); #878700 gives 3.82:1.
+      {"yellow on white, 256 colours", kBrightYellow, white_256, {Kind::kIndexed, 94, {135, 95, 0}}},
       // Of the basic colours that read on white, red is the nearest in hue.
       {"yellow on white, 16 colours", kBrightYellow, white_16, {Kind::kBasic, 1, {0xCD, 0, 0}}},
-      // A grey stays a grey: dark grey (palette 8) is the nearest that reads.
-      {"white on white, 16 colours", 15, white_16, {Kind::kBasic, 8, {0x7F, 0x7F, 0x7F}}},
-      // tmux 3.3a with window-style bg=white answers #C0C0C0: shade #6D6D00
-      // (3.008:1; #6E6E00 gives 2.965:1), nearest readable entry 58, #5F5F00.
+      // A grey stays a grey: dark grey (palette 8, 4.0:1) does not read, black does.
+      {"white on white, 16 colours", 15, white_16, {Kind::kBasic, 0, {0, 0, 0}}},
+      // tmux 3.3a with window-style bg=white answers #C0C0C0: shade #515100
+      // (4.568:1; #525200 gives 4.499:1), nearest readable entry 237, #3A3A3A.
       {"yellow on tmux's white, truecolor", kBrightYellow, {Rgb{0xC0, 0xC0, 0xC0}, ColourDepth::kTrueColour},
-       {Kind::kRgb, 0, {109, 109, 0}}},
+       {Kind::kRgb, 0, {81, 81, 0}}},
       {"yellow on tmux's white, 256 colours", kBrightYellow, {Rgb{0xC0, 0xC0, 0xC0}, ColourDepth::kIndexed},
-       {Kind::kIndexed, 58, {95, 95, 0}}},
+       {Kind::kIndexed, 237, {58, 58, 58}}},
       {"red reads on white", 1, white_256, {}},
       {"blue reads on white", 4, white_true, {}},
       {"yellow on black", kBrightYellow, {kBlack, ColourDepth::kTrueColour}, {}},
@@ -132,7 +136,7 @@ TEST(ColourContrast, ReadableForegroundByBackgroundAndDepth) {
   };
   for (const Case& c : cases) EXPECT_EQ(ReadableForeground(c.colour, c.theme), c.expected) << c.name;
 
-  // Whatever is chosen reads at 3:1 or better, for every colour, light
+  // Whatever is chosen reads at 4.5:1 or better, for every colour, light
   // background and depth; on a dark background nothing changes.
   for (const Rgb background : {kWhite, Rgb{0xFD, 0xF6, 0xE3}, Rgb{0xC0, 0xC0, 0xC0}, Rgb{0xFF, 0xE0, 0xF0}}) {
     for (ColourDepth depth : {ColourDepth::kBasic, ColourDepth::kIndexed, ColourDepth::kTrueColour}) {
@@ -181,8 +185,8 @@ TEST(ThemedScreenWriter, TitleSgrFollowsTheTheme) {
   const Case cases[] = {
       {"no answer", {}, "\x1b[93;49mT\r\n\x1b[39mh"},
       {"black", {kBlack, ColourDepth::kTrueColour}, "\x1b[93;49mT\r\n\x1b[39mh"},
-      {"white, truecolor", {kWhite, ColourDepth::kTrueColour}, "\x1b[38;2;154;154;0;49mT\r\n\x1b[39mh"},
-      {"white, 256 colours", {kWhite, ColourDepth::kIndexed}, "\x1b[38;5;100;49mT\r\n\x1b[39mh"},
+      {"white, truecolor", {kWhite, ColourDepth::kTrueColour}, "\x1b[38;2;122;122;0;49mT\r\n\x1b[39mh"},
+      {"white, 256 colours", {kWhite, ColourDepth::kIndexed}, "\x1b[38;5;94;49mT\r\n\x1b[39mh"},
       {"white, 16 colours", {kWhite, ColourDepth::kBasic}, "\x1b[31;49mT\r\n\x1b[39mh"},
   };
   for (const Case& c : cases) {

@@ -128,8 +128,9 @@ TEST(ConsoleTest, CtrlBreakFromATerminalEndsTheProgramAndIsNoKey) {
 
 TEST(ConsoleTest, PastedAnswersAreEchoedAtTheWindowsNewWidth) {
   // The window narrows to 12 columns after the paste is read, before any of
-  // it is echoed: the cursor, right of the new edge, goes on at the next row,
-  // and the question written between the answers wraps at 12.
+  // it is echoed: the window is drawn anew with the question's row going on
+  // below, the answer echoed behind it, and the question written between
+  // the answers wraps at 12.
   NoticeTerminal terminal;
   terminal.colours = false;
   terminal.size = {30, 10};
@@ -143,7 +144,7 @@ TEST(ConsoleTest, PastedAnswersAreEchoedAtTheWindowsNewWidth) {
   console.Flush();
   EXPECT_EQ(terminal.output,
             "first question ? "
-            "\x1b[1;12H\r\n1\r\n"
+            "\x1b[H\x1b[2J\x1b[1Hfirst questi\x1b[2Hon ?\x1b[2;6H1\r\n"
             "second quest\r\nion ? 22\r\n");
 }
 

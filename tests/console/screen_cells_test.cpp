@@ -89,14 +89,62 @@ TEST(ScreenCells, AResizeKeepsTheCursorRowAndTheTopLeftCells) {
   }
 }
 
-TEST(ScreenCells, AHugeWindowKeepsItsTopLeftPart) {
+TEST(ScreenCells, WithAScrollBackATallerWindowTakesRowsBackFromAbove) {
+  ScreenCells cells;
+  cells.Reset({2, 4}, 0x07, true);
+  for (const char* row : {"a", "b", "c", "d", "e", "f"}) {
+    cells.ScrollUp(0x07);
+    cells.Write(4, 1, row, 1, 0x07);
+  }
+  EXPECT_EQ(Rows(cells), (RowList{"c ", "d ", "e ", "f "}));
+  // Two rows more: two come back from above, the cursor moves down with its row.
+  EXPECT_EQ(cells.Resize({2, 6}, 3, 0x07, true), 5);
+  EXPECT_EQ(Rows(cells), (RowList{"a ", "b ", "c ", "d ", "e ", "f "}));
+  // Fewer rows below the cursor: the rows above go to the scroll-back.
+  EXPECT_EQ(cells.Resize({2, 2}, 6, 0x07, true), 2);
+  EXPECT_EQ(Rows(cells), (RowList{"e ", "f "}));
+  EXPECT_EQ(cells.Resize({2, 3}, 2, 0x07, true), 3);
+  EXPECT_EQ(Rows(cells), (RowList{"d ", "e ", "f "}));
+  // A clear keeps the scroll-back, as a terminal's (the blank rows that
+  // first left the window too).
+  cells.Clear(0x07);
+  EXPECT_EQ(cells.Resize({2, 8}, 1, 0x07, true), 6);
+  EXPECT_EQ(Rows(cells), (RowList{"  ", "  ", "a ", "b ", "c ", "  ", "  ", "  "}));
+  // Without a scroll-back (a console of cells keeps its own), nothing comes back.
+  ScreenCells plain;
+  plain.Reset({2, 2}, 0x07);
+  plain.Write(1, 1, "x", 1, 0x07);
+  plain.ScrollUp(0x07);
+  EXPECT_EQ(plain.Resize({2, 3}, 1, 0x07), 1);
+  EXPECT_EQ(Rows(plain), (RowList{"  ", "  ", "  "}));
+}
+
+TEST(ScreenCells, EveryRowOfATallOrWideWindowIsKept) {
+  // Windows past any fixed side: 1100 rows, 3000 columns, a long thin strip.
+  for (const WindowSize size : {WindowSize{80, 1100}, WindowSize{3000, 300}, WindowSize{2, 60000}}) {
+    ScreenCells cells;
+    cells.Reset(size, 0x07);
+    EXPECT_EQ(cells.Rows(), size.rows);
+    EXPECT_EQ(cells.Columns(), size.columns);
+    cells.Write(size.rows, size.columns, "x", 1, 0x1E);
+    EXPECT_EQ(cells.Byte(size.rows, size.columns), 'x');
+    cells.ScrollUp(0x07);
+    EXPECT_EQ(cells.Byte(size.rows - 1, size.columns), 'x');
+    cells.Resize({size.columns, size.rows + 7}, size.rows, 0x07);
+    EXPECT_EQ(cells.Rows(), size.rows + 7);
+    EXPECT_EQ(cells.Byte(size.rows - 1, size.columns), 'x');
+  }
+}
+
+TEST(ScreenCells, ABogusHugeWindowKeepsItsTopRowsWithinTheMemoryLimit) {
   ScreenCells cells;
   cells.Reset({65535, 65535}, 0x07);
-  EXPECT_EQ(cells.Rows(), ScreenCells::kMaxSide);
-  EXPECT_EQ(cells.Columns(), ScreenCells::kMaxSide);
-  cells.Write(ScreenCells::kMaxSide, ScreenCells::kMaxSide, "xy", 2, 0x07);
-  EXPECT_EQ(cells.Byte(ScreenCells::kMaxSide, ScreenCells::kMaxSide), 'x');
-  cells.Write(ScreenCells::kMaxSide + 1, 1, "z", 1, 0x07);  // not kept, no harm
+  EXPECT_EQ(cells.Columns(), 65535);
+  const int rows = static_cast<int>(ScreenCells::kMaxCells / 65535);
+  EXPECT_EQ(cells.Rows(), rows);
+  cells.Write(rows, 65535, "xy", 2, 0x07);
+  EXPECT_EQ(cells.Byte(rows, 65535), 'x');
+  cells.Write(rows + 1, 1, "z", 1, 0x07);  // not kept, no harm
   cells.Reset({0, -3}, 0x07);
   EXPECT_EQ(cells.Rows(), 1);
   EXPECT_EQ(cells.Columns(), 1);

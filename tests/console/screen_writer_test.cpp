@@ -40,6 +40,13 @@ struct Window {
   FakeTerminal io;
 };
 
+// A row of the model, trailing blanks left out.
+std::string RowText(const ScreenWriter& w, int row) {
+  std::string text;
+  for (int c = 1; c <= w.Cells().Columns(); ++c) text.push_back(static_cast<char>(w.Cells().Byte(row, c)));
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
 struct CursorCase {
   const char* name;
   std::string bytes;
@@ -242,7 +249,9 @@ TEST(ScreenWriterColours, NoColourSequenceWhenColoursAreOff) {
   EXPECT_EQ(io.output.find('m'), std::string::npos);
 }
 
-TEST(ScreenWriterResize, CursorKeptInsideAndPlacedBeforeTheNextOutput) {
+// A terminal moves and rewraps its rows as it likes when its size changes:
+// the window is drawn anew from the model, the cursor placed by the model.
+TEST(ScreenWriterResize, TheWindowIsDrawnAnewWithTheCursorWhereTheModelHasIt) {
   Window win(10, 4);
   ScreenWriter w(win.io);
   w.Put("\n\n\n012");
@@ -251,29 +260,52 @@ TEST(ScreenWriterResize, CursorKeptInsideAndPlacedBeforeTheNextOutput) {
   EXPECT_EQ(w.Row(), 2);
   w.Put("x");
   w.Put("yz");  // the last column of the narrower window: wraps at once
-  EXPECT_EQ(win.Written(w), "\n\n\n012\x1b[2;4Hxy\r\nz");
+  EXPECT_EQ(win.Written(w), "\n\n\n012\x1b[H\x1b[2J\x1b[2H012\x1b[2;4Hxy\r\nz");
   EXPECT_EQ(w.Window().columns, 5);
 }
 
-TEST(ScreenWriterResize, ACursorPastTheNewEdgeGoesOnAtTheStartOfTheNextRow) {
-  // The terminal has cut the row: what follows starts a row of its own
-  // instead of being drawn over the last cell.
+TEST(ScreenWriterResize, TextRightOfANarrowerWindowGoesOnInTheRowsBelow) {
+  // What is being typed stays in view where it will be read: the cursor's
+  // row goes on at the start of the next rows, as a terminal reflows it.
   Window win(10, 4);
   ScreenWriter w(win.io);
   w.Put("\n01234567");
   w.Resize({5, 4});
-  EXPECT_EQ(w.Column(), 1);
   EXPECT_EQ(w.Row(), 3);
+  EXPECT_EQ(w.Column(), 4);
+  EXPECT_EQ(RowText(w, 2), "01234");
+  EXPECT_EQ(RowText(w, 3), "567");
   w.Put("xyz");
-  EXPECT_EQ(win.Written(w), "\n01234567\x1b[2;5H\r\nxyz");
-  // On the bottom row the terminal scrolls.
+  EXPECT_EQ(win.Written(w), "\n01234567\x1b[H\x1b[2J\x1b[2H01234\x1b[3H567\x1b[3;4Hxy\r\nz");
+  // On the bottom row the window scrolls.
   w.Put("\r\n0123");
   EXPECT_EQ(w.Row(), 4);
   w.Resize({3, 4});
   EXPECT_EQ(w.Row(), 4);
-  EXPECT_EQ(w.Column(), 1);
+  EXPECT_EQ(w.Column(), 2);
+  EXPECT_EQ(RowText(w, 3), "012");
+  EXPECT_EQ(RowText(w, 4), "3");
+  // Wider again: the rows stay as they are (the text that went on below is
+  // not shown twice), the cursor where it was.
+  w.Resize({9, 4});
+  EXPECT_EQ(w.Row(), 4);
+  EXPECT_EQ(w.Column(), 2);
+  EXPECT_EQ(RowText(w, 3), "012");
   w.Put("ab");
-  EXPECT_EQ(win.Written(w), "\n01234567\x1b[2;5H\r\nxyz\r\n0123\x1b[4;3H\r\nab");
+  EXPECT_EQ(RowText(w, 4), "3ab");
+}
+
+TEST(ScreenWriterResize, RowsCutByANarrowerWindowShowWholeAgainWhenItWidens) {
+  // As a terminal keeps them: the repaint after the widening draws them.
+  Window win(10, 4);
+  ScreenWriter w(win.io);
+  w.Put("abcdefgh\r\nxy");
+  w.Resize({4, 4});
+  EXPECT_EQ(RowText(w, 1), "abcd");
+  w.Resize({10, 4});
+  EXPECT_EQ(RowText(w, 1), "abcdefgh");
+  EXPECT_EQ(RowText(w, 2), "xy");
+  EXPECT_EQ(win.Written(w).substr(win.io.output.rfind("\x1b[H")), "\x1b[H\x1b[2J\x1b[1Habcdefgh\x1b[2Hxy\x1b[2;3H");
 }
 
 TEST(ScreenWriterResize, NoticeFromTheTerminalIsTakenDuringAListing) {
@@ -292,9 +324,8 @@ TEST(ScreenWriterResize, NoticeFromTheTerminalIsTakenDuringAListing) {
   EXPECT_FALSE(win.io.resized);
   w.Put("0123456789");
   EXPECT_EQ(w.Column(), 3);
-  // Placed at the first byte after the notice, then wrapped at the new width.
-  const std::string row = std::to_string(std::min(lines + 1, 5));
-  EXPECT_EQ(win.Written(w), expected + "\x1b[" + row + ";1H01234567\r\n89");
+  // Drawn anew at the notice, then wrapped at the new width.
+  EXPECT_EQ(win.Written(w), expected + "\x1b[H\x1b[2J\x1b[1Hab\x1b[2Hab\x1b[3Hab\x1b[4Hab\x1b[5;1H01234567\r\n89");
 }
 
 TEST(ScreenWriterResize, ResizeOnFlushAndAfterwardsWideRows) {
@@ -304,7 +335,7 @@ TEST(ScreenWriterResize, ResizeOnFlushAndAfterwardsWideRows) {
   win.io.resized = true;
   w.Flush();
   w.Put("abcdef");
-  EXPECT_EQ(win.Written(w), "\x1b[1;1Habcdef\r\n");
+  EXPECT_EQ(win.Written(w), "\x1b[H\x1b[2J\x1b[1;1Habcdef\r\n");
 }
 
 TEST(ScreenWriterPlain, LineEndsAndNoEscapes) {
@@ -878,15 +909,30 @@ TEST(ScreenWriterRepaint, DrawsEveryKeptCellInItsColoursAndPutsTheCursorBack) {
   EXPECT_EQ(io.output, "\x1b[93mc");
 }
 
-TEST(ScreenWriterRepaint, PendingOutputIsDrawnOnceWithTheRest) {
+TEST(ScreenWriterRepaint, PendingOutputGoesOutFirstSoTheScrollBackLosesNothing) {
   StoppedTerminal io;
   io.size = {6, 2};
   io.colours = false;
   ScreenWriter w(io, 0x1F);
-  w.Put("one\r\ntwo");
+  w.Put("zero\r\none\r\ntwo");
   io.repaint = true;
   w.Flush();
-  EXPECT_EQ(io.output, "\x1b[H\x1b[2J\x1b[1Hone\x1b[2Htwo\x1b[2;4H");
+  EXPECT_EQ(io.output, "zero\r\none\r\ntwo\x1b[H\x1b[2J\x1b[1Hone\x1b[2Htwo\x1b[2;4H");
+}
+
+TEST(ScreenWriterRepaint, TheSizeIsReadAgainFirst) {
+  // No resize notice reaches a stopped program.
+  StoppedTerminal io;
+  io.size = {6, 3};
+  io.colours = false;
+  ScreenWriter w(io, 0x1F);
+  w.Put("ab\r\n? 15");
+  io.size = {3, 2};
+  io.repaint = true;
+  w.Flush();
+  EXPECT_EQ(w.Window().columns, 3);
+  EXPECT_EQ(w.Window().rows, 2);
+  EXPECT_EQ(io.output, "ab\r\n? 15\x1b[H\x1b[2J\x1b[1H? 1\x1b[2H5\x1b[2;2H");
 }
 
 TEST(ScreenWriterRepaint, BlanksOnAColouredBackgroundAreDrawnAndScrolledRowsFollow) {

@@ -69,7 +69,8 @@ TEST(ColourAnswers, MatchedWholeInPiecesOrBroken) {
       {"up to the ;", "\x1b]11;", Match::kPartial, true, 0, ""},
       {"up to the ESC of ST", "\x1b]11;rgb:f/f/f\x1b", Match::kPartial, true, 0, ""},
       {"broken by a control byte", "\x1b]11;rgb:f\r1", Match::kNone, true, 10, ""},
-      {"broken by ESC not ST", "\x1b]11;rgb:f\x1b[A", Match::kNone, true, 10, ""},
+      {"ended by a bare ESC (rxvt)", "\x1b]11;rgb:f/f/f\x1b\x1b[?1;2c", Match::kComplete, true, 15, "rgb:f/f/f"},
+      {"a bare ESC before a key", "\x1b]11;rgb:f\x1b[A", Match::kComplete, true, 11, "rgb:f"},
       {"too long", "\x1b]11;" + std::string(100, 'f'), Match::kNone, true, kMaxColourReply, ""},
       // At the limit: ended by BEL or by ST within it, or broken where ST
       // would end past it (then no longer waited for).
@@ -79,8 +80,10 @@ TEST(ColourAnswers, MatchedWholeInPiecesOrBroken) {
        kMaxColourReply, std::string(kMaxColourReply - 7, 'f')},
       {"ST one past the limit", "\x1b]11;" + std::string(kMaxColourReply - 6, 'f') + "\x1b\\", Match::kNone, true,
        kMaxColourReply - 1, ""},
-      {"its ESC at the limit", "\x1b]11;" + std::string(kMaxColourReply - 6, 'f') + "\x1b", Match::kNone, true,
-       kMaxColourReply - 1, ""},
+      {"its ESC at the limit waits: a bare ESC ends it there", "\x1b]11;" + std::string(kMaxColourReply - 6, 'f') + "\x1b",
+       Match::kPartial, true, 0, ""},
+      {"longest with a bare ESC", "\x1b]11;" + std::string(kMaxColourReply - 6, 'f') + "\x1bx", Match::kComplete,
+       true, kMaxColourReply, std::string(kMaxColourReply - 6, 'f')},
       {"other commands are not answers", "\x1b]0;title\x07", Match::kNone, false, 0, ""},
       {"ESC ] and a letter", "\x1b]a", Match::kNone, false, 0, ""},
       {"ESC ] ;", "\x1b];", Match::kNone, false, 0, ""},

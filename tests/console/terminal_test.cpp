@@ -35,9 +35,13 @@ namespace nthroots {
 namespace {
 
 // With colours the background and palette queries go first, in the same write.
-constexpr char kStart[] = "\x1b[?1036s\x1b[?1036h\x1b]11;?\x1b\\\x1b]4;255;?\x1b\\\x1b[?u\x1b[c";
-constexpr char kStartNoColour[] = "\x1b[?1036s\x1b[?1036h\x1b[?u\x1b[c";
-constexpr char kEnd[] = "\x1b[?1036r\x1b[?7h\x1b[0m\x1b[?25h";
+constexpr char kStart[] = "\x1b]11;?\x1b\\\x1b]4;255;?\x1b\\\x1b[?u\x1b[>0q\x1b[c";
+constexpr char kStartNoColour[] = "\x1b[?u\x1b[>0q\x1b[c";
+constexpr char kEnd[] = "\x1b[?7h\x1b[0m\x1b[?25h";
+// xterm names itself: the meta mode is set (saved first) and restored.
+constexpr char kXtermName[] = "\x1bP>|XTerm(379)\x1b\\";
+constexpr char kMetaOn[] = "\x1b[?1036s\x1b[?1036h";
+constexpr char kMetaOff[] = "\x1b[?1036r";
 constexpr char kDa1[] = "\x1b[?1;2c";
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -325,7 +329,110 @@ TEST(TerminalKeyboardProtocol, DetectedPushedAndPoppedKeysKept) {
   }
 }
 
-TEST(TerminalIo, ReadWaitsOutResizesAndTheNewSizeIsSeen) {
+// A child that reports the keys read up to a '.', and whether the
+// background was told.
+int ReportKeysAndTheme() {
+  PosixTerminal t;
+  std::string keys;
+  std::uint8_t buffer[64];
+  std::size_t n = 0;
+  while (keys.find('.') == std::string::npos &&
+         t.Read(buffer, sizeof buffer, &n, 5000) == TerminalIo::ReadStatus::kData) {
+    keys.append(reinterpret_cast<const char*>(buffer), n);
+  }
+  const std::string report = "<<" + keys + ">>" + (t.Theme().background ? "B" : "-");
+  t.Write(report.data(), report.size());
+  return 0;
+}
+
+// Over a slow link the answers arrive in pieces far apart: each is held
+// until it is complete (a piece of one is never a key), and the first answer
+// gets only what was typed.
+TEST(TerminalStartUp, RepliesInPiecesFarApartAreHeldUntilComplete) {
+  struct Split {
+    const char* name;
+    std::vector<std::string> pieces;
+    bool background;
+  };
+  const std::string white = "\x1b]11;rgb:ffff/ffff/ffff\x1b\\";
+  const Split splits[] = {
+      {"ESC [ ? 62 | c", {"\x1b[?62", "c"}, false},
+      {"ESC [ | ? 62 c", {"\x1b[", "?62c"}, false},
+      {"ESC | [ ? 62 c", {"\x1b", "[?62c"}, false},
+      {"inside the background answer", {"\x1b]11;rgb:ff", "ff/ffff/ffff\x1b\\\x1b[?62c"}, true},
+      {"between the ESC and the \\ of its ST", {"\x1b]11;rgb:ffff/ffff/ffff\x1b", "\\\x1b[?62c"}, true},
+      {"after the background answer", {white, "\x1b[?62c"}, true},
+  };
+  for (const int gap : {200, 500, 900}) {
+    for (const Split& split : splits) {
+      SCOPED_TRACE(std::string(split.name) + ", " + std::to_string(gap) + " ms apart");
+      Pty pty;
+      Peer peer(pty.Master());
+      ChildProcess child;
+      StartChild(child, OnPty(pty), ReportKeysAndTheme);
+      ASSERT_TRUE(peer.WaitFor("\x1b[c"));
+      for (std::size_t i = 0; i < split.pieces.size(); ++i) {
+        if (i > 0) SleepMs(gap);
+        peer.Type(split.pieces[i]);
+      }
+      SleepMs(20);
+      peer.Type("5\r.");
+      EXPECT_EQ(WaitChild(child, &peer), ExitStatus::Code(0));
+      EXPECT_NE(peer.seen.find(std::string("<<5\r.>>") + (split.background ? "B" : "-")), std::string::npos)
+          << ::testing::PrintToString(peer.seen);
+    }
+  }
+}
+
+TEST(TerminalStartUp, AReplyThatNeverEndsIsDroppedWholeAfterAGenerousWait) {
+  for (const char* cut : {"\x1b[?62", "\x1b]11;rgb:ffff/ff", "\x1b["}) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(cut)));
+    Pty pty;
+    Peer peer(pty.Master());
+    ChildProcess child;
+    StartChild(child, OnPty(pty), ReportKeysAndTheme);
+    ASSERT_TRUE(peer.WaitFor("\x1b[c"));
+    peer.Type(cut);
+    // Well past the wait for its rest: typed keys are keys again.
+    SleepMs(1500);
+    peer.Type("7.");
+    EXPECT_EQ(WaitChild(child, &peer), ExitStatus::Code(0));
+    EXPECT_NE(peer.seen.find("<<7.>>-"), std::string::npos) << ::testing::PrintToString(peer.seen);
+  }
+}
+
+TEST(TerminalStartUp, TheMetaModeOnlyWhereTheTerminalSaysItIsXterm) {
+  struct Case {
+    const char* name;
+    std::string replies;
+    bool meta;
+  };
+  const Case cases[] = {
+      {"xterm", std::string(kXtermName) + kDa1, true},
+      {"says it is xterm-compatible, BEL-ended", std::string("\x1bP>|FooTerm (xterm compatible)\x07") + kDa1, true},
+      {"kitty", std::string("\x1bP>|kitty(0.26.5)\x1b\\") + kDa1, false},
+      {"tmux", std::string("\x1bP>|tmux 3.3a\x1b\\") + kDa1, false},
+      {"no name", kDa1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pty pty;
+    const termios before = pty.Now();
+    Peer peer(pty.Master());
+    ChildProcess child;
+    StartChild(child, OnPty(pty), ReportKeysAndTheme);
+    ASSERT_TRUE(peer.WaitFor("\x1b[c"));
+    peer.Type(c.replies);
+    SleepMs(20);
+    peer.Type("k.");
+    EXPECT_EQ(WaitChild(child, &peer), ExitStatus::Code(0));
+    const std::string report = "<<k.>>-";
+    EXPECT_EQ(peer.seen, std::string(kStart) + (c.meta ? kMetaOn : "") + report + (c.meta ? kMetaOff : "") + kEnd);
+    EXPECT_EQ(TermiosDifference(before, pty.Now()), "");
+  }
+}
+
+TEST(TerminalIo, AResizeCutsAWaitShortAndTheNewSizeIsSeen) {
   Pty pty;
   Peer peer(pty.Master());
   ChildProcess child;
@@ -336,12 +443,20 @@ TEST(TerminalIo, ReadWaitsOutResizesAndTheNewSizeIsSeen) {
     if (t.Read(&byte, 1, &n, 30) != TerminalIo::ReadStatus::kTimeout || n != 0) return 1;
     if (t.TakeResized()) return 2;
     t.Write("A", 1);
-    // Resizes arrive while this waits without limit: it keeps waiting.
-    if (t.Read(&byte, 1, &n, -1) != TerminalIo::ReadStatus::kData || n != 1 || byte != 'z') return 3;
-    if (!t.TakeResized()) return 4;
-    if (t.TakeResized()) return 5;
+    // Resizes arrive while this waits without limit: each is a notice, so
+    // that a window waiting for a key is drawn anew at once; taken, the wait
+    // goes on.
+    TerminalIo::ReadStatus status;
+    int notices = 0;
+    while ((status = t.Read(&byte, 1, &n, -1)) == TerminalIo::ReadStatus::kNotice) {
+      if (!t.TakeResized()) return 3;
+      ++notices;
+    }
+    if (status != TerminalIo::ReadStatus::kData || n != 1 || byte != 'z') return 4;
+    if (notices == 0) return 5;
+    if (t.TakeResized()) return 6;
     const WindowSize size = t.Size();
-    if (size.columns != 100 || size.rows != 30) return 6;
+    if (size.columns != 100 || size.rows != 30) return 7;
     return 0;
   });
   ASSERT_TRUE(AnswerStartUp(peer));
@@ -481,7 +596,8 @@ TEST(TerminalIo, PipesDumbTerminalsAndNoColour) {
     } else if (c.input_tty) {
       EXPECT_EQ(peer.seen, std::string(c.colours ? kStart : kStartNoColour) + "Rout\n" + kEnd);
     } else {
-      EXPECT_EQ(peer.seen, std::string("\x1b[?1036s\x1b[?1036h") + "Rout\r\n" + kEnd);
+      // No answer can come: nothing is asked, and the meta mode is not set.
+      EXPECT_EQ(peer.seen, std::string("Rout\r\n") + kEnd);
     }
     EXPECT_EQ(TermiosDifference(before, pty.Now()), "");
   }
@@ -665,7 +781,8 @@ bool WaitStopped(pid_t pid) {
   return false;
 }
 
-// The child's loop: "REPAINT" for each repaint notice, until 'q' comes.
+// The child's loop: "REPAINT" for each repaint notice, "<keys>" for the keys
+// read, until 'q' comes.
 int ReportRepaintsUntilQ(PosixTerminal& t) {
   std::uint8_t buffer[64];
   for (;;) {
@@ -677,6 +794,8 @@ int ReportRepaintsUntilQ(PosixTerminal& t) {
     }
     if (status != TerminalIo::ReadStatus::kData) return 1;
     if (std::memchr(buffer, 'q', n) != nullptr) return 0;
+    const std::string keys = "<" + std::string(reinterpret_cast<const char*>(buffer), n) + ">";
+    t.Write(keys.data(), keys.size());
   }
 }
 
@@ -700,7 +819,8 @@ TEST(TerminalJobControl, AfterAStopThatCannotBeCaughtTheTerminalIsTakenAgain) {
     const termios before = pty.Now();
     Peer peer(pty.Master());
     ChildProcess child;
-    ASSERT_NO_FATAL_FAILURE(StartRepaintReporter(pty, peer, child, protocol ? kProtocolReplies : kDa1));
+    const std::string replies = protocol ? std::string(kProtocolReplies) : std::string(kXtermName) + kDa1;
+    ASSERT_NO_FATAL_FAILURE(StartRepaintReporter(pty, peer, child, replies.c_str()));
     const termios raw = pty.Now();
     child.Signal(SIGSTOP);
     ASSERT_TRUE(WaitStopped(child.Pid()));
@@ -709,9 +829,11 @@ TEST(TerminalJobControl, AfterAStopThatCannotBeCaughtTheTerminalIsTakenAgain) {
     const std::size_t at_stop = peer.seen.size();
     child.Signal(SIGCONT);
     ASSERT_TRUE(peer.WaitFor("REPAINT", at_stop));
-    // Our modes again; the meta mode is not saved a second time, and the
-    // keyboard protocol, never popped, is not pushed again.
-    EXPECT_EQ(peer.seen.substr(at_stop), "\x1b[?1036hREPAINT");
+    // Our modes again; the meta mode (xterm) is not saved a second time, and
+    // the keyboard protocol, never popped, is not pushed again. The row
+    // being written goes on from its start, on whatever line the shell left.
+    const std::string again = std::string(protocol ? "" : "\x1b[?1036h") + "\rREADYREPAINT";
+    EXPECT_EQ(peer.seen.substr(at_stop), again);
     EXPECT_EQ(TermiosDifference(raw, pty.Now()), "");
     peer.Type("q");
     if (protocol) {
@@ -720,7 +842,7 @@ TEST(TerminalJobControl, AfterAStopThatCannotBeCaughtTheTerminalIsTakenAgain) {
     }
     EXPECT_EQ(WaitChild(child, &peer), ExitStatus::Code(0));
     EXPECT_EQ(TermiosDifference(before, pty.Now()), "");
-    EXPECT_EQ(peer.seen.substr(at_stop), std::string("\x1b[?1036hREPAINT") + (protocol ? kPopAndQuery : "") + kEnd);
+    EXPECT_EQ(peer.seen.substr(at_stop), again + (protocol ? kPopAndQuery : kMetaOff) + kEnd);
   }
 }
 
@@ -732,18 +854,21 @@ TEST(TerminalJobControl, AStopRequestGivesTheTerminalBackThenTakesItAgain) {
   const termios before = pty.Now();
   Peer peer(pty.Master());
   ChildProcess child;
-  ASSERT_NO_FATAL_FAILURE(StartRepaintReporter(pty, peer, child, kProtocolReplies));
+  const std::string replies = std::string(kXtermName) + kProtocolReplies;
+  ASSERT_NO_FATAL_FAILURE(StartRepaintReporter(pty, peer, child, replies.c_str()));
   const termios raw = pty.Now();
   const std::size_t at_stop = peer.seen.size();
   child.Signal(SIGTSTP);
   ASSERT_TRUE(peer.WaitFor(kPopAndQuery, at_stop));
+  // A key typed before the terminal has answered is kept for after the stop.
+  peer.Type("x");
   peer.Type(kDa1);
-  ASSERT_TRUE(peer.WaitFor("REPAINT", at_stop));
-  const std::string start_again = "\x1b[?1036s\x1b[?1036h";
-  EXPECT_EQ(peer.seen.substr(at_stop), std::string(kPopAndQuery) + kEnd + start_again + kPush + "REPAINT");
+  ASSERT_TRUE(peer.WaitFor("<x>", at_stop));
+  EXPECT_EQ(peer.seen.substr(at_stop),
+            std::string(kPopAndQuery) + kMetaOff + kEnd + kMetaOn + kPush + "\rREADYREPAINT<x>");
   EXPECT_EQ(TermiosDifference(raw, pty.Now()), "");
   peer.Type("q");
-  ASSERT_TRUE(peer.WaitFor(std::string("REPAINT") + kPopAndQuery, at_stop));
+  ASSERT_TRUE(peer.WaitFor(std::string("<x>") + kPopAndQuery, at_stop));
   peer.Type(kDa1);
   EXPECT_EQ(WaitChild(child, &peer), ExitStatus::Code(0));
   EXPECT_EQ(TermiosDifference(before, pty.Now()), "");

@@ -132,9 +132,9 @@ TEST(CommandKeys, EscAndAltBracketEndWithStatusZeroAndTheLastScreenStays) {
     ASSERT_TRUE(pty.WaitExit()) << pty.Dump();
     EXPECT_EQ(pty.Status(), ExitStatus::Code(0));
     ExpectScreen(pty, CubeRootsOf8Rows());
-    // The cursor stays right after the prompt, which wrapped onto row 13.
-    EXPECT_EQ(pty.CursorRow(), 13);
-    EXPECT_EQ(pty.CursorColumn(), static_cast<int>(prompt::kCommand.size()) - 80 + 1);
+    // The prompt wrapped onto row 13; the shell's prompt gets the next row.
+    EXPECT_EQ(pty.CursorRow(), 14);
+    EXPECT_EQ(pty.CursorColumn(), 1);
     EXPECT_TRUE(TerminalGivenBack(pty));
   }
 }

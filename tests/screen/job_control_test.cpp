@@ -300,11 +300,11 @@ TEST(TypeAhead, AResizeBeforePastedAnswersLaysEveryRowOutAtTheNewWidth) {
   pty.Resize(40, 20);
   ASSERT_TRUE(pty.Send("1\r0\r3\r"));
   ASSERT_TRUE(pty.WaitForPrompt(prompt::kRoot)) << pty.Dump();
-  // The question already on the screen is cut by the terminal; its answer
-  // starts the next row, and everything after it wraps at 20 columns.
-  std::vector<std::string> expected = {std::string(prompt::kForm.substr(0, 20))};
+  // The question being answered goes on in the rows below at the new
+  // width, its answer behind it, and everything after it wraps at 20 columns.
+  std::vector<std::string> expected;
   for (const std::string& row :
-       WrapRows({"1", "Roots display:", std::string(prompt::kDisplay) + "0", "", std::string(prompt::kDigits) + "3", "",
+       WrapRows({std::string(prompt::kForm) + "1", "Roots display:", std::string(prompt::kDisplay) + "0", "", std::string(prompt::kDigits) + "3", "",
                  std::string(prompt::kRoot)},
                 20)) {
     expected.push_back(row);
@@ -316,6 +316,119 @@ TEST(TypeAhead, AResizeBeforePastedAnswersLaysEveryRowOutAtTheNewWidth) {
   pty.Kill(SIGTERM);
   ASSERT_TRUE(pty.WaitExit()) << pty.Dump();
   EXPECT_TRUE(TerminalGivenBack(pty));
+}
+
+}  // namespace
+}  // namespace nthroots::screen
+
+namespace nthroots::screen {
+namespace {
+
+// The row the cursor stands in ends with `text`, the cursor right behind it.
+bool CursorRowEndsWith(const PtyScreen& pty, const std::string& text) {
+  const std::string row = pty.Row(pty.CursorRow());
+  return row.size() >= text.size() && row.compare(row.size() - text.size(), text.size(), text) == 0 &&
+         pty.CursorColumn() == static_cast<int>(row.size()) + 1;
+}
+
+// The root question answered with what the screen shows, the number 1 after
+// it: the list ends with the root index taken.
+void ExpectRootsTaken(PtyScreen& pty, int index) {
+  ASSERT_TRUE(pty.Send("\r"));
+  ASSERT_TRUE(pty.WaitForText("Real part")) << pty.Dump();
+  ASSERT_TRUE(pty.Send("1\r0\r"));
+  ASSERT_TRUE(pty.WaitForText("Hit S or R")) << pty.Dump();
+  EXPECT_EQ(pty.Count("Root " + std::to_string(index) + ": "), 1) << pty.Dump();
+  EXPECT_EQ(pty.Count("Root " + std::to_string(index + 1) + ": "), 0) << pty.Dump();
+}
+
+TEST(Resize, BetweenTypedDigitsTheQuestionShowsWhatWillBeRead) {
+  Options options;
+  options.rows = 30;
+  PtyScreen pty(options);
+  ASSERT_TRUE(pty.Start()) << pty.Error();
+  ASSERT_TRUE(AnswerQuestions(pty, {"1", "0", "3"}));
+  ASSERT_TRUE(pty.WaitForPrompt(prompt::kRoot)) << pty.Dump();
+  ASSERT_TRUE(pty.Send("1"));
+  ASSERT_TRUE(pty.WaitUntil([&] { return CursorRowEndsWith(pty, "? 1"); })) << pty.Dump();
+  // Narrower than the question: it goes on in the next row, the answer with it.
+  pty.Resize(30, 40);
+  ASSERT_TRUE(pty.Send("5"));
+  ASSERT_TRUE(pty.WaitUntil([&] { return CursorRowEndsWith(pty, "? 15"); })) << pty.Dump();
+  pty.Resize(30, 100);
+  ASSERT_TRUE(pty.Send("0"));
+  ASSERT_TRUE(pty.WaitUntil([&] { return CursorRowEndsWith(pty, "? 150"); })) << pty.Dump();
+  ExpectRootsTaken(pty, 150);
+  pty.Kill(SIGTERM);
+  ASSERT_TRUE(pty.WaitExit()) << pty.Dump();
+}
+
+TEST(Resize, WhileStoppedTheWindowIsDrawnAtTheNewSizeAfterTheContinue) {
+  PtyScreen pty(Shell(kJobShell, {NTHROOTS_EXE, "no"}));
+  ASSERT_TRUE(pty.Start()) << pty.Error();
+  ASSERT_TRUE(AnswerQuestions(pty, {"1", "0", "3"}));
+  ASSERT_TRUE(pty.WaitForPrompt(prompt::kRoot)) << pty.Dump();
+  const int pid = ProgramPid(pty);
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(pty.Send("3"));
+  ASSERT_TRUE(pty.WaitUntil([&] { return CursorRowEndsWith(pty, "? 3"); })) << pty.Dump();
+  ASSERT_EQ(kill(pid, SIGTSTP), 0);
+  ASSERT_TRUE(pty.WaitForText("THE SHELL WROTE THIS LINE")) << pty.Dump();
+  // The shell has the terminal: no resize notice reaches the program.
+  pty.Resize(12, 40);
+  ASSERT_TRUE(pty.SendLine("go on"));
+  ASSERT_TRUE(pty.WaitUntil([&] { return pty.Count("THE SHELL WROTE") == 0 && CursorRowEndsWith(pty, "? 3"); }))
+      << pty.Dump();
+  // Every row is one the model has at 40 columns.
+  for (int row = 1; row <= pty.Rows(); ++row) EXPECT_LE(pty.Row(row).size(), 40u) << pty.Dump();
+  ASSERT_TRUE(pty.Send("\x7f" "7"));
+  ASSERT_TRUE(pty.WaitUntil([&] { return CursorRowEndsWith(pty, "? 7"); })) << pty.Dump();
+  ExpectRootsTaken(pty, 7);
+  ASSERT_TRUE(pty.Send("\x1b"));
+  ASSERT_TRUE(pty.WaitExit()) << pty.Dump();
+  EXPECT_TRUE(TerminalGivenBack(pty));
+}
+
+TEST(JobControl, AKeyTypedAheadOfAStopIsKeptForTheProgram) {
+  // ESC typed during a listing, for the prompt after it, then a stop: the
+  // shell must not get it, nor the stop drop it.
+  PtyScreen pty(Shell(kJobShell, {NTHROOTS_EXE, "no"}));
+  ASSERT_TRUE(pty.Start()) << pty.Error();
+  ASSERT_TRUE(AnswerQuestions(pty, {"1", "0", "3", "100000", "1"}));
+  ASSERT_TRUE(pty.WaitForPrompt(prompt::kImaginary)) << pty.Dump();
+  const int pid = ProgramPid(pty);
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(pty.Send("0\r"));
+  ASSERT_TRUE(pty.WaitUntil([&] { return pty.Output().find("Root 2000: ") != std::string::npos; })) << pty.Dump();
+  ASSERT_TRUE(pty.Send("\x1b"));
+  ASSERT_EQ(kill(pid, SIGTSTP), 0);
+  ASSERT_TRUE(pty.WaitForText("THE SHELL WROTE THIS LINE", 1, 20000)) << pty.Dump();
+  ASSERT_TRUE(pty.SendLine("go on"));
+  ASSERT_TRUE(pty.WaitExit(20000)) << pty.Dump();
+  EXPECT_EQ(pty.Status(), ExitStatus::Code(0));
+  EXPECT_EQ(pty.Count("Root 100000: "), 1) << pty.Dump();
+  EXPECT_TRUE(TerminalGivenBack(pty));
+}
+
+TEST(JobControl, AWindowOfElevenHundredRowsIsDrawnExactlyAfterAStop) {
+  Options options = Shell(kJobShell, {NTHROOTS_EXE, "no"});
+  options.rows = 1100;
+  PtyScreen pty(options);
+  ASSERT_TRUE(pty.Start()) << pty.Error();
+  // Enough roots to fill every row of the window.
+  ASSERT_TRUE(AnswerQuestions(pty, {"1", "0", "3", "1200", "1", "0"}));
+  ASSERT_TRUE(pty.WaitForPrompt(prompt::kCommand, 10000)) << pty.Dump();
+  ASSERT_TRUE(pty.WaitQuiet());
+  const std::string screen = pty.Text();
+  ASSERT_NE(pty.Row(1100), "") << pty.Dump();
+  const int pid = ProgramPid(pty);
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(kill(pid, SIGTSTP), 0);
+  ASSERT_TRUE(pty.WaitForText("THE SHELL WROTE THIS LINE")) << pty.Dump();
+  ASSERT_TRUE(pty.SendLine("go on"));
+  ASSERT_TRUE(pty.WaitUntil([&] { return pty.Text() == screen; })) << pty.Dump();
+  ASSERT_TRUE(pty.Send("\x1b"));
+  ASSERT_TRUE(pty.WaitExit()) << pty.Dump();
 }
 
 }  // namespace

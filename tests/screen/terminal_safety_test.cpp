@@ -162,9 +162,13 @@ TEST(TerminalSafety, EveryEndGivesTheTerminalBack) {
     EXPECT_EQ(pty.Status(), c.status);
     EXPECT_TRUE(TerminalGivenBack(pty));
     // Nothing is written after the end: the last screen stays as it was,
-    // the cursor where the program left it.
+    // the cursor where the program left it; after ESC at the start of the
+    // next row, for the shell's prompt.
     EXPECT_EQ(pty.Row(1), text::kTitle);
-    if (c.status == ExitStatus::Code(1)) {
+    if (c.keys == "\x1b") {
+      EXPECT_EQ(pty.CursorRow(), row + 1);
+      EXPECT_EQ(pty.CursorColumn(), 1);
+    } else if (c.status == ExitStatus::Code(1)) {
       // The input ended before the calculation came: one line says so,
       // below the unanswered question.
       EXPECT_EQ(pty.Row(row + 1), kInputEndedMessage) << pty.Dump();

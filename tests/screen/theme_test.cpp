@@ -20,12 +20,12 @@ constexpr char kWhiteSt[] = "\x1b]11;rgb:ffff/ffff/ffff\x1b\\";
 constexpr char kBlackSt[] = "\x1b]11;rgb:0000/0000/0000\x1b\\";
 
 // Yellow (xterm's #FFFF00) on white stands at 1.07:1. The lightest shade of
-// it that reaches 3:1 on white is #9A9A00 (3.0016:1; #9B9B00 gives 2.965:1).
-// The nearest readable entry of the 256-colour palette is 100, #878700
-// (3.82:1); of the 16 basic colours, red (palette 1, xterm's #CD0000,
-// 5.84:1) is the nearest in hue that reads.
-constexpr int kShadeRgb = 0x9A9A00;
-constexpr int kShadeIndex = 100;
+// it that reaches 4.5:1 on white is #7A7A00 (4.554:1; #7B7B00 gives 4.492:1).
+// The nearest readable entry of the 256-colour palette is 94, #875F00
+// (5.73:1; entry 100, #878700, gives 3.82:1); of the 16 basic colours, red
+// (palette 1, xterm's #CD0000, 5.84:1) is the nearest in hue that reads.
+constexpr int kShadeRgb = 0x7A7A00;
+constexpr int kShadeIndex = 94;
 constexpr int kBasicRed = 1;
 constexpr int kBrightYellow = 11;
 
@@ -73,14 +73,26 @@ TEST(Theme, TitleColourFollowsTheBackgroundTheTerminalReports) {
   const std::map<std::string, std::optional<std::string>> basic = {{"TERM", "xterm"}};
   const std::map<std::string, std::optional<std::string>> truecolour = {{"COLORTERM", "truecolor"}};
   const ThemeCase cases[] = {
-      {"white, 256 colours", {kWhiteSt}, {}, Colour::Indexed(kShadeIndex), "\x1b[38;5;100m"},
-      {"white, truecolor", {kWhiteSt}, truecolour, Rgb(kShadeRgb), "\x1b[38;2;154;154;0m"},
+      {"white, 256 colours", {kWhiteSt}, {}, Colour::Indexed(kShadeIndex), "\x1b[38;5;94m"},
+      {"white, truecolor", {kWhiteSt}, truecolour, Rgb(kShadeRgb), "\x1b[38;2;122;122;0m"},
       {"white, 16 colours", {kWhiteSt}, basic, Colour::Indexed(kBasicRed), "\x1b[31m"},
       {"white, BEL and two digits a channel", {"\x1b]11;rgb:ff/ff/ff\x07"}, {}, Colour::Indexed(kShadeIndex),
-       "\x1b[38;5;100m"},
-      {"white, one digit a channel", {"\x1b]11;rgb:f/f/f\x1b\\"}, truecolour, Rgb(kShadeRgb), "\x1b[38;2;154;154;0m"},
+       "\x1b[38;5;94m"},
+      {"white, one digit a channel", {"\x1b]11;rgb:f/f/f\x1b\\"}, truecolour, Rgb(kShadeRgb), "\x1b[38;2;122;122;0m"},
       {"white, split across reads", {"\x1b]1", "1;rgb:ff", "ff/ffff/ffff\x1b", "\\"}, {}, Colour::Indexed(kShadeIndex),
-       "\x1b[38;5;100m"},
+       "\x1b[38;5;94m"},
+      {"white, ended by a bare ESC (rxvt)", {"\x1b]11;rgb:ffff/ffff/ffff\x1b"}, {}, Colour::Indexed(kShadeIndex),
+       "\x1b[38;5;94m"},
+      // rxvt's default white theme answers no background query, but says it
+      // here: fg 0, bg 15 (white).
+      {"no answer, COLORFGBG white", {}, {{"COLORFGBG", "0;default;15"}}, Colour::Indexed(kShadeIndex),
+       "\x1b[38;5;94m"},
+      {"no answer, COLORFGBG white, 16 colours", {}, {{"TERM", "rxvt-unicode"}, {"COLORFGBG", "0;15"}},
+       Colour::Indexed(kBasicRed), "\x1b[31m"},
+      {"no answer, COLORFGBG black", {}, {{"COLORFGBG", "15;default;0"}}, Colour::Indexed(kBrightYellow), "\x1b[93m"},
+      {"no answer, COLORFGBG default", {}, {{"COLORFGBG", "0;default"}}, Colour::Indexed(kBrightYellow), "\x1b[93m"},
+      {"the answer wins over COLORFGBG", {kBlackSt}, {{"COLORFGBG", "0;default;15"}}, Colour::Indexed(kBrightYellow),
+       "\x1b[93m"},
       {"black", {kBlackSt}, {}, Colour::Indexed(kBrightYellow), "\x1b[93m"},
       {"black, truecolor", {kBlackSt}, truecolour, Colour::Indexed(kBrightYellow), "\x1b[93m"},
       {"no answer", {}, {}, Colour::Indexed(kBrightYellow), "\x1b[93m"},

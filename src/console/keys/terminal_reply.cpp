@@ -74,20 +74,22 @@ OscReply MatchOscReply(std::string_view bytes) {
     const char c = bytes[i];
     if (i >= kMaxColourReply) break;
     if (c == kBel || c == kEsc) {
+      // Ended by BEL, by ST (ESC \\) or, as rxvt-unicode ends it, by a bare
+      // ESC: the byte after an ESC tells which.
+      bool st = false;
       if (c == kEsc) {
-        // ST is two bytes: an answer it would end past the limit is broken
-        // already, so that no answer of more than kMaxColourReply bytes is
-        // ever waited for or taken.
-        if (i + 2 > kMaxColourReply) break;
         if (i + 1 == bytes.size()) {
           reply.match = OscReply::Match::kPartial;
           return reply;
         }
-        if (bytes[i + 1] != kStFinal) break;
+        st = bytes[i + 1] == kStFinal;
+        // An answer that ST would end past the limit is broken already, so
+        // that no answer of more than kMaxColourReply bytes is ever taken.
+        if (st && i + 2 > kMaxColourReply) break;
       }
       reply.match = OscReply::Match::kComplete;
       reply.text = bytes.substr(text_start, i - text_start);
-      reply.length = i + (c == kEsc ? 2 : 1);
+      reply.length = i + (st ? 2 : 1);
       return reply;
     }
     if (c < 0x20 || c > 0x7E) break;
@@ -141,9 +143,80 @@ ColourDepth ColourDepthOf(std::string_view term, std::string_view colorterm, boo
   return ColourDepth::kBasic;
 }
 
+std::optional<int> BackgroundEntryOfColorFgBg(std::string_view value) {
+  constexpr int kLastEntry = 255;
+  const std::size_t at = value.rfind(';');
+  if (at == std::string_view::npos) return std::nullopt;
+  const std::string_view field = value.substr(at + 1);
+  if (field.empty() || field.size() > kMaxEntryDigits) return std::nullopt;
+  int entry = 0;
+  for (char c : field) {
+    if (!IsDigit(c)) return std::nullopt;
+    entry = entry * 10 + (c - '0');
+  }
+  if (entry > kLastEntry) return std::nullopt;
+  return entry;
+}
+
+bool NamesXterm(std::string_view name) {
+  static constexpr std::string_view kXterm = "xterm";
+  for (std::size_t at = 0; at + kXterm.size() <= name.size(); ++at) {
+    bool same = true;
+    for (std::size_t k = 0; k < kXterm.size() && same; ++k) {
+      const char c = name[at + k];
+      same = (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) == kXterm[k];
+    }
+    if (same) return true;
+  }
+  return false;
+}
+
+VersionReply MatchVersionReply(std::string_view bytes) {
+  VersionReply reply;
+  if (bytes.size() < kVersionReplyStart.size()) {
+    if (kVersionReplyStart.substr(0, bytes.size()) == bytes) reply.match = OscReply::Match::kPartial;
+    return reply;
+  }
+  if (bytes.substr(0, kVersionReplyStart.size()) != kVersionReplyStart) return reply;
+  for (std::size_t i = kVersionReplyStart.size(); i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (i >= kMaxVersionReply) break;
+    if (c == kBel || c == kEsc) {
+      bool st = false;
+      if (c == kEsc) {
+        if (i + 1 == bytes.size()) {
+          reply.match = OscReply::Match::kPartial;
+          return reply;
+        }
+        st = bytes[i + 1] == kStFinal;
+      }
+      reply.match = OscReply::Match::kComplete;
+      reply.name = bytes.substr(kVersionReplyStart.size(), i - kVersionReplyStart.size());
+      reply.length = i + (st ? 2 : 1);
+      return reply;
+    }
+    if (c < 0x20 || c > 0x7E) {
+      reply.length = i;  // broken
+      return reply;
+    }
+  }
+  if (bytes.size() < kMaxVersionReply) {
+    reply.match = OscReply::Match::kPartial;
+  } else {
+    reply.length = kMaxVersionReply;
+  }
+  return reply;
+}
+
 TerminalReplies SplitTerminalReplies(std::string_view bytes) {
   static constexpr std::string_view kReplyStart = "\x1b[?";
   TerminalReplies result;
+  // A reply cut off at the end: its bytes stay with the keys, counted.
+  const auto cut_here = [&](std::string_view rest) {
+    result.keys.append(rest);
+    result.cut = true;
+    result.cut_keys = rest.size();
+  };
   std::size_t i = 0;
   while (i < bytes.size()) {
     if (bytes[i] != '\x1b') {
@@ -151,11 +224,29 @@ TerminalReplies SplitTerminalReplies(std::string_view bytes) {
       continue;
     }
     const std::string_view rest = bytes.substr(i);
+    if (rest.size() > 1 && rest[1] == 'P') {
+      const VersionReply reply = MatchVersionReply(rest);
+      if (reply.match == OscReply::Match::kComplete) {
+        result.answered = true;
+        if (!result.attributes) result.xterm = NamesXterm(reply.name);
+        i += reply.length;
+        continue;
+      }
+      if (reply.match == OscReply::Match::kPartial) {
+        result.cut = true;  // no key sends ESC P > |: nothing of it is kept
+        break;
+      }
+      if (reply.length > 0) {  // a broken answer: dropped up to the byte that broke it
+        i += reply.length;
+        continue;
+      }
+    }
     if (rest.size() > 1 && rest[1] == ']') {
       const OscReply reply = MatchOscReply(rest);
       if (reply.match == OscReply::Match::kComplete) {
         // As with the protocol reply, only answers ahead of the attributes count.
         const ColourAnswer answer = ReadColourAnswer(reply);
+        result.answered = true;
         if (!result.attributes) {
           if (answer.background) result.background = answer.background;
           result.palette256 = result.palette256 || answer.palette256;
@@ -167,8 +258,7 @@ TerminalReplies SplitTerminalReplies(std::string_view bytes) {
         // The rest is still on its way. Left with the keys: ESC ] and digits
         // alone may be typed, and the key decoder drops a begun answer whole
         // however late its rest arrives.
-        result.keys.append(rest);
-        result.cut = true;
+        cut_here(rest);
         break;
       }
       if (reply.started) {  // a broken answer: dropped up to the byte that broke it
@@ -180,8 +270,7 @@ TerminalReplies SplitTerminalReplies(std::string_view bytes) {
     }
     if (rest.size() < kReplyStart.size() && kReplyStart.substr(0, rest.size()) == rest) {
       // ESC or ESC [ at the end: a reply may follow, or it was typed.
-      result.keys.append(rest);
-      result.cut = true;
+      cut_here(rest);
       break;
     }
     if (rest.substr(0, kReplyStart.size()) != kReplyStart) {
@@ -201,8 +290,10 @@ TerminalReplies SplitTerminalReplies(std::string_view bytes) {
       continue;
     }
     if (bytes[j] == 'u') {
+      result.answered = true;
       if (!result.attributes) result.protocol = true;
     } else if (bytes[j] == 'c') {
+      result.answered = true;
       result.attributes = true;
     } else {
       result.keys.append(bytes.substr(i, j + 1 - i));

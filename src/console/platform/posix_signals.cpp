@@ -1,6 +1,7 @@
 #include "console/platform/posix_signals.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -65,16 +66,29 @@ std::terminate_handler g_previous_terminate = nullptr;
 constexpr int kDrainWaitMs = 100;
 constexpr char kAttributesQuery[] = "\x1b[c";
 
-void DrainUntilTerminalAnswers() {
+// Typed-ahead bytes kept for after a stop; what does not fit is lost.
+void Hold(char byte) {
+  const sig_atomic_t count = g_held_count;
+  if (count >= kHeldInputSize) return;
+  g_held_input[count] = byte;
+  g_held_count = count + 1;
+}
+
+// At a stop (hold true) the keys read on the way are kept, for after the
+// continue: only the answer itself is dropped.
+void DrainUntilTerminalAnswers(bool hold) {
   if (!WriteFully(kOut, kAttributesQuery)) return;
   const std::uint64_t deadline = MonotonicMs() + kDrainWaitMs;
   // State of the answer ESC [ ? ... c: 0 outside, 1 after ESC, 2 after ESC [,
   // 3 inside its parameters.
   int state = 0;
+  sig_atomic_t answer_start = g_held_count;
   char buffer[256];
   for (ssize_t n; (n = ReadBefore(deadline, buffer, sizeof buffer)) > 0;) {
     for (ssize_t i = 0; i < n; ++i) {
       const char c = buffer[i];
+      if (c == '\x1b') answer_start = g_held_count;
+      if (hold) Hold(c);
       if (c == '\x1b') {
         state = 1;
       } else if (state == 1) {
@@ -82,10 +96,31 @@ void DrainUntilTerminalAnswers() {
       } else if (state == 2) {
         state = c == '?' ? 3 : 0;
       } else if (state == 3) {
-        if (c == 'c') return;
+        if (c == 'c') {
+          if (hold) {
+            // Whatever came behind the answer in the same read is kept too.
+            g_held_count = answer_start;
+            for (ssize_t j = i + 1; j < n; ++j) Hold(buffer[j]);
+          }
+          return;
+        }
         if (!((c >= '0' && c <= '9') || c == ';')) state = 0;
       }
     }
+  }
+}
+
+// Whatever has been typed and not read yet: ours, not the shell's.
+void HoldTypedAhead() {
+  char buffer[256];
+  for (;;) {
+    pollfd p{kIn, POLLIN, 0};
+    if (poll(&p, 1, 0) <= 0 || (p.revents & POLLIN) == 0) return;
+    const ssize_t n = read(kIn, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    for (ssize_t i = 0; i < n; ++i) Hold(buffer[i]);
+    if (g_held_count >= kHeldInputSize) return;
   }
 }
 
@@ -120,8 +155,11 @@ bool InBackground() {
 
 // Gives the terminal back: each step's flag is cleared only once the step is
 // done, so a path that interrupts this one does what is left. The pop alone
-// is claimed first: popped twice, it would take the shell's own flags.
-void GiveBack() {
+// is claimed first: popped twice, it would take the shell's own flags. For a
+// stop, keys typed ahead are kept for after the continue and our output is
+// drained, not flushed; at the end replies and key reports still on their
+// way are flushed, so that they do not reach the shell.
+void GiveBack(bool for_stop) {
   // In the background the terminal is the shell's: we gave it back before
   // we got there (a stop), or never had it (a background start). Touching it
   // now would only stop us again.
@@ -134,15 +172,16 @@ void GiveBack() {
   if (g_pushed) {
     g_pushed = 0;
     WriteFully(kOut, kPopKeyboard);
-    DrainUntilTerminalAnswers();
+    DrainUntilTerminalAnswers(for_stop && g_input_terminal);
   }
   if (g_sequences) {
+    if (g_meta) WriteFully(kOut, kMetaOff);
     WriteFully(kOut, kEndSequences);
     g_sequences = 0;
   }
-  // TCSAFLUSH: replies and key reports still on their way do not reach the shell.
   if (g_raw) {
-    SetTermios(g_saved_termios, TCSAFLUSH);
+    if (for_stop) HoldTypedAhead();
+    SetTermios(g_saved_termios, for_stop ? TCSADRAIN : TCSAFLUSH);
     g_raw = 0;
   }
 }
@@ -167,7 +206,7 @@ void TakeAgain() {
     }
     if (g_output_terminal) {
       g_sequences = 1;
-      WriteFully(kOut, kStartSequences);
+      if (g_meta) WriteFully(kOut, kMetaOn);
       if (g_protocol) {
         g_pushed = 1;
         WriteFully(kOut, kPushKeyboard);
@@ -177,8 +216,9 @@ void TakeAgain() {
   } else {
     // A stop that could not be caught: the shell may have set its own modes.
     if (g_raw) SetTermios(g_raw_termios, TCSANOW);
-    if (g_sequences) WriteFully(kOut, kRefreshSequences);
+    if (g_sequences && g_meta) WriteFully(kOut, kMetaRefresh);
   }
+  g_taken_again = g_taken_again + 1;
   g_repaint = 1;
   Wake();
 }
@@ -224,7 +264,7 @@ void OnStop(int) {
   {
     ChangeGuard guard;
     if (g_owned && !g_given_back) {
-      GiveBack();
+      GiveBack(true);
       g_given_back = 1;
     }
   }
@@ -249,7 +289,13 @@ void OnContinue(int) {
   errno = saved_errno;
 }
 
-void OnResize(int) { g_resized = 1; }
+// The reader is woken too: a window waiting for a key is drawn anew at once.
+void OnResize(int) {
+  const int saved_errno = errno;
+  g_resized = 1;
+  Wake();
+  errno = saved_errno;
+}
 
 void OnExit() { PosixTerminal::Restore(); }
 
@@ -322,7 +368,7 @@ void StopWhileInBackground() {
 
 void FinalRestore() {
   ChangeGuard guard;
-  GiveBack();
+  GiveBack(false);
   g_owned = 0;
   g_given_back = 0;
 }

@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -22,12 +23,35 @@ using namespace posix;
 
 namespace {
 
-// How long the start-up queries may take; a little more when a reply has
-// begun to arrive, so no part of it is left to be read as keys.
+// How long a silent terminal is waited for at start-up. Once it has begun
+// to answer, each further piece is waited for a good while (a slow link
+// delays pieces by hundreds of milliseconds), up to a limit for all of them;
+// a reply still unfinished then is dropped whole, never taken as keys.
 constexpr std::uint64_t kReplyWaitMs = 100;
-constexpr std::uint64_t kCutReplyWaitMs = 200;
+constexpr std::uint64_t kReplyPieceWaitMs = 1000;
+constexpr std::uint64_t kAllRepliesWaitMs = 3000;
 
-constexpr char kQueries[] = "\x1b[?u\x1b[c";
+// The keyboard protocol, the terminal's name, and the device attributes,
+// which every terminal answers, last.
+constexpr char kQueries[] = "\x1b[?u\x1b[>0q\x1b[c";
+
+// The row being written, kept to be written again after a stop; a longer
+// one is not.
+constexpr std::size_t kMaxKeptRow = 4096;
+
+// Whether the bytes of a row, written again from its first column, draw the
+// same again: text and moves within the row, colours; no absolute position.
+bool RowRepeats(std::string_view row) {
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    if (row[i] != '\x1b') continue;
+    if (i + 1 >= row.size() || row[i + 1] != '[') return false;
+    std::size_t j = i + 2;
+    while (j < row.size() && ((row[j] >= '0' && row[j] <= '9') || row[j] == ';')) ++j;
+    if (j >= row.size() || (row[j] != 'm' && row[j] != 'G')) return false;
+    i = j;
+  }
+  return true;
+}
 
 bool IsDumb(const char* term) { return term != nullptr && std::strcmp(term, "dumb") == 0; }
 
@@ -44,6 +68,8 @@ PosixTerminal::PosixTerminal() {
   const char* colorterm = std::getenv("COLORTERM");
   const char* tmux = std::getenv("TMUX");
   theme_.depth = ColourDepthOf(term ? term : "", colorterm ? colorterm : "", tmux != nullptr && tmux[0] != '\0', false);
+  // rxvt tells its colours here, and does not answer the background query.
+  if (const char* colorfgbg = std::getenv("COLORFGBG")) theme_.background_entry = BackgroundEntryOfColorFgBg(colorfgbg);
   size_fd_ = out_tty ? kOut : (in_tty ? kIn : -1);
   output_tty_ = out_tty;
 
@@ -73,7 +99,6 @@ PosixTerminal::PosixTerminal() {
     SignalsHeld held;
     ChangeGuard guard;
     g_sequences = 1;
-    WriteFully(kOut, kStartSequences);
     if (input_ == InputKind::kTerminal) DetectKeyboardProtocol();
   }
 }
@@ -131,19 +156,28 @@ void PosixTerminal::DetectKeyboardProtocol() {
   queries += kQueries;
   if (!WriteFully(kOut, queries.data(), queries.size())) return;
   const std::uint64_t start = NowMs();
+  std::uint64_t deadline = start + kReplyWaitMs;
   std::string got;
   TerminalReplies replies;
   for (;;) {
     replies = SplitTerminalReplies(got);
     if (replies.attributes) break;  // the last answer: nothing more to wait for
     char buffer[256];
-    const ssize_t n = ReadBefore(start + (replies.cut ? kCutReplyWaitMs : kReplyWaitMs), buffer, sizeof buffer);
+    const ssize_t n = ReadBefore(deadline, buffer, sizeof buffer);
     if (n <= 0) break;
     got.append(buffer, static_cast<std::size_t>(n));
+    replies = SplitTerminalReplies(got);
+    if (replies.answered || replies.cut) deadline = std::min(NowMs() + kReplyPieceWaitMs, start + kAllRepliesWaitMs);
   }
+  // A reply that never ended is dropped whole; the keys typed around it stay.
+  replies.keys.resize(replies.keys.size() - replies.cut_keys);
   kept_ += replies.keys;
   theme_.background = replies.background;
   if (replies.palette256 && theme_.depth == ColourDepth::kBasic) theme_.depth = ColourDepth::kIndexed;
+  if (replies.xterm) {
+    g_meta = 1;
+    WriteFully(kOut, kMetaOn);
+  }
   if (replies.protocol) {
     g_protocol = 1;
     g_pushed = 1;
@@ -162,6 +196,7 @@ TerminalIo::ReadStatus PosixTerminal::Read(std::uint8_t* buffer, std::size_t cap
                                            int timeout_ms) {
   *count = 0;
   if (capacity == 0) return ReadStatus::kTimeout;
+  TakeHeldInput();
   if (!kept_.empty()) {
     const std::size_t n = kept_.size() < capacity ? kept_.size() : capacity;
     std::memcpy(buffer, kept_.data(), n);
@@ -188,8 +223,9 @@ TerminalIo::ReadStatus PosixTerminal::Read(std::uint8_t* buffer, std::size_t cap
       char drained[64];
       while (read(wake_fd_, drained, sizeof drained) > 0) {
       }
-      if (g_repaint) return ReadStatus::kNotice;
+      if (g_repaint || g_resized) return ReadStatus::kNotice;
     }
+    if (g_held_count > 0) return Read(buffer, capacity, count, timeout_ms);
     if ((p[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) continue;
     const ssize_t n = read(kIn, buffer, capacity);
     if (n > 0) {
@@ -201,10 +237,60 @@ TerminalIo::ReadStatus PosixTerminal::Read(std::uint8_t* buffer, std::size_t cap
   }
 }
 
+void PosixTerminal::TakeHeldInput() {
+  if (g_held_count == 0) return;
+  // The stop's handler runs on this thread (the others hold every signal back).
+  SignalsHeld held;
+  kept_.append(g_held_input, static_cast<std::size_t>(g_held_count));
+  g_held_count = 0;
+}
+
 bool PosixTerminal::Write(const char* data, std::size_t length) {
-  if (WriteFully(kOut, data, length)) return true;
+  const bool terminal = output_ == OutputKind::kTerminal;
+  while (length > 0) {
+    if (terminal && taken_again_ != g_taken_again) {
+      // Taken back after a stop, with the shell's lines in between: the row
+      // being written goes on from its start on the line the cursor is on,
+      // so that the scroll-back holds it whole.
+      taken_again_ = g_taken_again;
+      if (!row_.empty() && !row_too_long_ && RowRepeats(row_)) {
+        const std::string again = "\r" + row_;
+        if (!WriteFully(kOut, again.data(), again.size())) break;
+      }
+    }
+    const ssize_t n = write(kOut, data, length);
+    if (n > 0) {
+      if (terminal) KeepRow(std::string_view(data, static_cast<std::size_t>(n)));
+      data += n;
+      length -= static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p{kOut, POLLOUT, 0};
+      if (poll(&p, 1, -1) < 0 && errno != EINTR) break;
+    } else {
+      break;
+    }
+  }
+  if (length == 0) return true;
   write_error_ = errno;
   return false;
+}
+
+void PosixTerminal::KeepRow(std::string_view written) {
+  const std::size_t line_feed = written.rfind('\n');
+  if (line_feed != std::string_view::npos) {
+    row_.clear();
+    written.remove_prefix(line_feed + 1);
+  }
+  if (row_.size() + written.size() > kMaxKeptRow) {
+    // Too long to write again: nothing is, until the next row.
+    row_.clear();
+    row_too_long_ = true;
+    return;
+  }
+  if (line_feed != std::string_view::npos) row_too_long_ = false;
+  if (!row_too_long_) row_.append(written);
 }
 
 const char* PosixTerminal::WriteFailure() const {

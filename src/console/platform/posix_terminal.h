@@ -3,13 +3,16 @@
 // full writes, the window size; its signals and job control are in
 // posix_signals.h. The only code that touches termios and file descriptors.
 //
-// Sequences sent to a terminal at start: CSI ?1036s CSI ?1036h (xterm: Alt
-// sends ESC), unless colours are off the background colour and palette
-// queries OSC 11 and OSC 4;255, the keyboard protocol query CSI ?u followed
-// by the device attributes query CSI c, and, where the protocol is spoken,
-// its push CSI >15u; auto-wrap is left as it is, the writer wraps rows
-// itself. At every end: CSI <u (if pushed), CSI ?1036r, CSI ?7h, CSI 0m,
-// CSI ?25h, then the termios settings as found.
+// Sequences sent to a terminal at start (when the input is one too): unless
+// colours are off the background colour and palette queries OSC 11 and
+// OSC 4;255, the keyboard protocol query CSI ?u, the name query CSI >0q and
+// the device attributes query CSI c; where the name says xterm, CSI ?1036s
+// CSI ?1036h (Alt sends ESC); where the protocol is spoken, its push
+// CSI >15u. Auto-wrap is left as it is, the writer wraps rows itself. At
+// every end: CSI <u (if pushed), CSI ?1036r (if set), CSI ?7h, CSI 0m,
+// CSI ?25h, then the termios settings as found. Before a stop the same, but
+// typed-ahead keys are kept for after it; after the continue the row being
+// written is written again from its start.
 //
 // Signals. Every signal whose default action ends the program gives the
 // terminal back first, then ends the program as that action would; SIGQUIT
@@ -68,6 +71,9 @@ class PosixTerminal final : public TerminalIo {
  private:
   void EnterRawMode();
   void DetectKeyboardProtocol();
+  /// Keys typed ahead of a stop, read while the terminal was given back.
+  void TakeHeldInput();
+  void KeepRow(std::string_view written);
 
   OutputKind output_ = OutputKind::kPlain;
   InputKind input_ = InputKind::kStream;
@@ -79,6 +85,9 @@ class PosixTerminal final : public TerminalIo {
   int wake_fd_ = -1;  // readable when a notice has come (see Read)
   std::string kept_;  // keys typed while the start-up queries were answered
   int write_error_ = 0;  // errno of the failed write
+  std::string row_;  // written since the last line feed
+  bool row_too_long_ = false;  // more of it than is kept
+  int taken_again_ = 0;  // the terminal's take-backs seen by Write
 };
 
 }  // namespace nthroots

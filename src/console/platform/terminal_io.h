@@ -20,8 +20,8 @@ class TerminalIo {
   /// Waits at most timeout_ms (-1: without limit) for input and reads what is
   /// there, at most capacity bytes, into buffer; *count gets the number read.
   /// kEnd: the input has ended (or cannot be read any more). kNotice: nothing
-  /// read, the wait was cut short by a notice (TakeRepaint); wait again after
-  /// taking it.
+  /// read, the wait was cut short by a notice (TakeRepaint, TakeResized); wait
+  /// again after taking it.
   virtual ReadStatus Read(std::uint8_t* buffer, std::size_t capacity, std::size_t* count, int timeout_ms) = 0;
 
   /// Writes all bytes (retrying short and interrupted writes). False when the

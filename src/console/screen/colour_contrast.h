@@ -3,8 +3,9 @@
 // terminal's own background. Pure: sRGB values in, SGR parameters out.
 //
 // The rule: on a light background (relative luminance above one half) a
-// palette colour whose contrast against it falls below 3:1 is drawn in the
-// lightest darker shade of the same hue that reaches 3:1, as exactly as the
+// palette colour whose contrast against it falls below 4.5:1 (the usual
+// target for text of this size: thin glyphs look pale at 3:1) is drawn in
+// the lightest darker shade of the same hue that reaches it, as exactly as the
 // terminal's colours allow. On a dark background, or an unknown one, every
 // colour stays as it is. Luminance and contrast ratio as in WCAG 2.
 
@@ -16,7 +17,7 @@
 namespace nthroots {
 
 /// The minimum contrast of a drawn colour against a light background.
-inline constexpr double kReadableContrast = 3.0;
+inline constexpr double kReadableContrast = 4.5;
 
 /// xterm's default RGB of palette entry 0 to 255 (16 to 231: the 6x6x6 cube,
 /// 232 to 255: the grey ramp).

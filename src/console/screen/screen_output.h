@@ -77,6 +77,11 @@ class ScreenOutput {
   /// on at the next row would take it (kOpen: the cursor was inside). True:
   /// the output went on there, as after a full row.
   virtual bool Resize(const ScreenCursor& cursor, RowEnd cut, std::uint8_t attribute) = 0;
+  /// Whether a resize is shown by drawing the whole window again (a terminal
+  /// moves and rewraps its rows as it likes when its size changes); the
+  /// model then lays the cursor's row out anew at the new width itself and
+  /// calls Repaint instead of Resize.
+  virtual bool RepaintsOnResize() const { return false; }
   /// Draws the whole window again from the cells (others have written over
   /// it), the cursor back where it stands.
   virtual void Repaint(const ScreenCells& cells, const ScreenCursor& cursor) = 0;

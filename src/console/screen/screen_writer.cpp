@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <vector>
 
 #include "console/platform/cell_console.h"
 #include "console/screen/cell_console_output.h"
@@ -37,7 +38,8 @@ ScreenWriter::ScreenWriter(TerminalIo& io, std::uint8_t start_attribute)
       attribute_(output_->StartAttribute(start_attribute)),
       blank_attribute_(attribute_) {
   // Plain text keeps no cells: every row is gone once written.
-  if (has_window_) cells_.Reset(window_, attribute_);
+  // A terminal keeps a scroll-back and takes rows back from it when it grows.
+  if (has_window_) cells_.Reset(window_, attribute_, output_->RepaintsOnResize());
 }
 
 ScreenWriter::~ScreenWriter() {
@@ -211,6 +213,10 @@ void ScreenWriter::Resize(WindowSize size) {
   // Plain text has no window to follow.
   if (!has_window_) return;
   size = AtLeastOneCell(size);
+  if (output_->RepaintsOnResize()) {
+    ResizeAndRepaint(size);
+    return;
+  }
   cells_.Resize(size, cursor_.row, blank_attribute_);
   window_ = size;
   cursor_.row = std::min(cursor_.row, window_.rows);
@@ -222,9 +228,66 @@ void ScreenWriter::Resize(WindowSize size) {
   if (output_->Resize(cursor_, cut, attribute_)) NextRow(cut);
 }
 
+void ScreenWriter::ResizeAndRepaint(WindowSize size) {
+  // The cursor's row up to its last glyph or the cursor, whichever is further.
+  const int row = cursor_.row;
+  const int offset = cursor_.column - 1;
+  std::vector<std::uint8_t> bytes;
+  std::vector<std::uint8_t> attributes;
+  if (row <= cells_.Rows()) {
+    int length = std::min(offset, cells_.Columns());
+    for (int c = cells_.Columns(); c > length; --c) {
+      if (cells_.Byte(row, c) != ' ') {
+        length = c;
+        break;
+      }
+    }
+    for (int c = 1; c <= length; ++c) {
+      bytes.push_back(cells_.Byte(row, c));
+      attributes.push_back(cells_.Attribute(row, c));
+    }
+  }
+  window_ = size;
+  cursor_.row = cells_.Resize(size, row, blank_attribute_, true);
+  // A row wider than the window goes on at the start of the rows below (the
+  // cursor in the last column moves on as after writing there).
+  const auto columns = static_cast<std::size_t>(window_.columns);
+  const std::size_t used = std::max(bytes.size(), static_cast<std::size_t>(offset) + 1);
+  const std::size_t pieces = (used + columns - 1) / columns;
+  int piece_row = cursor_.row;
+  // What went on below is no longer right of the window in its own row.
+  if (pieces > 1) cells_.BlankFrom(piece_row, window_.columns + 1, blank_attribute_);
+  for (std::size_t piece = 1; piece < pieces; ++piece) {
+    if (piece_row < window_.rows) {
+      ++piece_row;
+    } else {
+      cells_.ScrollUp(blank_attribute_);
+    }
+    cells_.BlankFrom(piece_row, 1, blank_attribute_);
+    for (std::size_t i = piece * columns; i < bytes.size() && i < (piece + 1) * columns; ++i) {
+      cells_.Put(piece_row, static_cast<int>(i - piece * columns) + 1, bytes[i], attributes[i]);
+    }
+  }
+  const auto cursor_piece = static_cast<std::size_t>(offset) / columns;
+  cursor_.row = std::max(1, piece_row - static_cast<int>(pieces - 1 - cursor_piece));
+  cursor_.column = static_cast<int>(static_cast<std::size_t>(offset) % columns) + 1;
+  Repaint();
+}
+
 void ScreenWriter::TakeNotices() {
-  if (io_.TakeResized()) Resize(io_.Size());
-  if (io_.TakeRepaint()) Repaint();
+  const bool resized = io_.TakeResized();
+  const bool repaint = io_.TakeRepaint();
+  if (!resized && !repaint) return;
+  bool painted = false;
+  if (has_window_) {
+    const WindowSize size = AtLeastOneCell(io_.Size());
+    // A resize while stopped sends us no notice: the size is read again.
+    if (resized || size.columns != window_.columns || size.rows != window_.rows) {
+      Resize(size);
+      painted = output_->RepaintsOnResize();
+    }
+  }
+  if (repaint && !painted) Repaint();
 }
 
 void ScreenWriter::Repaint() {

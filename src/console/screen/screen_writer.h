@@ -111,11 +111,16 @@ class ScreenWriter {
   WindowSize Window() const { return window_; }
 
   /// Follows a change of the window's size. The writer also takes the
-  /// terminal's notices itself (TakeNotices) on its clock and on Flush.
+  /// terminal's notices itself (TakeNotices) on its clock and on Flush. On a
+  /// terminal the whole window is drawn again at the new size (a terminal
+  /// rewraps and moves its rows as it likes), the cursor's row laid out anew
+  /// at the new width so that what is typed stays in view where it will be
+  /// read: text right of a narrower window goes on in the rows below.
   void Resize(WindowSize size);
 
   /// Takes the terminal's notices: a new window size (Resize), a window to
-  /// draw again (Repaint).
+  /// draw again (Repaint; the size is read again first, since a stopped
+  /// program hears of no resize).
   void TakeNotices();
 
   /// Draws the whole window again from the kept cells, the cursor and the
@@ -141,6 +146,7 @@ class ScreenWriter {
   inline void NextRow(RowEnd end);
   inline void AfterLine();
   void ClockCheck();
+  void ResizeAndRepaint(WindowSize size);
   void CheckOutput() const {
     if (output_->Gone()) throw OutputGone{};
   }

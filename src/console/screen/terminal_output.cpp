@@ -84,7 +84,9 @@ int BackgroundSgr(std::uint8_t attribute) {
 }  // namespace
 
 TerminalOutput::TerminalOutput(TerminalIo& io) : ByteOutput(io), colours_(io.Colours()) {
-  const TerminalTheme theme = io.Theme();
+  TerminalTheme theme = io.Theme();
+  // The terminal's own answer wins over what the environment says.
+  if (!theme.background && theme.background_entry) theme.background = XtermPaletteColour(*theme.background_entry);
   for (std::size_t colour = 0; colour < foreground_.size(); ++colour) {
     foreground_on_default_[colour] = ForegroundParameters(static_cast<int>(colour), true, theme);
     foreground_[colour] = ForegroundParameters(static_cast<int>(colour), false, theme);
@@ -157,22 +159,18 @@ bool TerminalOutput::Clear(std::uint8_t attribute) {
   return false;
 }
 
-bool TerminalOutput::Resize(const ScreenCursor& cursor, RowEnd cut, std::uint8_t attribute) {
-  if (cut == RowEnd::kOpen) {
-    reposition_ = true;
-    return false;
-  }
-  // The terminal has cut the cursor's row at its new edge: go on at the
-  // start of the next row, as after writing into the last column.
-  SendPosition(cursor);
-  pending_ += '\r';
-  LineDown(cut, attribute);
-  return true;
+// Not called: the model repaints the window after a resize instead
+// (RepaintsOnResize), since the terminal may have moved its rows anywhere.
+bool TerminalOutput::Resize(const ScreenCursor&, RowEnd, std::uint8_t) {
+  reposition_ = true;
+  return false;
 }
 
 void TerminalOutput::Repaint(const ScreenCells& cells, const ScreenCursor& cursor) {
-  // Everything pending is in the cells already: the repaint draws it.
-  pending_.clear();
+  // What is pending goes out first, although the repaint draws the window
+  // anyway: rows of it that have scrolled out of the window live on only in
+  // the terminal's scroll-back.
+  WritePending();
   // Others have used the terminal: its colours are not known.
   sent_attribute_ = -1;
   if (colours_) {

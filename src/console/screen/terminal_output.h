@@ -26,6 +26,7 @@ class TerminalOutput final : public ByteOutput {
   void Unmoved(const ScreenCursor& at) override { Place(at); }
   bool Clear(std::uint8_t attribute) override;
   bool Resize(const ScreenCursor& cursor, RowEnd cut, std::uint8_t attribute) override;
+  bool RepaintsOnResize() const override { return true; }
   void Repaint(const ScreenCells& cells, const ScreenCursor& cursor) override;
   void Flush(const ScreenCursor&) override { WritePending(); }
 
