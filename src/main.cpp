@@ -91,6 +91,12 @@ int RunInteractive() {
       }
     }
     console.Flush();  // a failure of the last write still counts
+#if defined(__EMSCRIPTEN__)
+  } catch (const PageBreak&) {
+    // Ctrl+Break in the page: the end a terminal's break signal makes.
+    PlatformTerminal::Restore();
+    return kPageBreakStatus;
+#endif
   } catch (const OutputGone&) {
     // A reader that has gone ends the program quietly, unless the input had
     // already ended at a question; output lost for another reason (a closed
@@ -117,6 +123,9 @@ int RunInteractive() {
 int main(int argc, char** argv) {
   // The locale first: the operands are read with its decimal separator.
   LoadLocaleSeparators();
+#if defined(__EMSCRIPTEN__)
+  LoadPageSeparators();  // the page's language, or the separator its reader chose
+#endif
   LoadLocaleCharset();
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const CommandLine command = ParseCommandLine(arguments);
