@@ -290,6 +290,7 @@ async function start() {
   const current = page;
   const errors = [];
   setStatus('Running.', false);
+  watchFirstPrompt();
   let status;
   try {
     const module = await createNthroots({
@@ -315,12 +316,18 @@ async function start() {
   setStatus(exitLine(status, errors), true);
 }
 
+let promptWatch = null;
+
+// The time from the page's navigation to the first question on the screen.
 function watchFirstPrompt() {
-  const watch = term.onWriteParsed(() => {
+  hooks.firstPromptMs = null;
+  if (promptWatch) promptWatch.dispose();
+  const watch = promptWatch = term.onWriteParsed(() => {
     const line = term.buffer.active.getLine(term.buffer.active.cursorY + term.buffer.active.baseY);
     if (line && line.translateToString(true).trimEnd().endsWith('?')) {
       hooks.firstPromptMs = performance.now();
       watch.dispose();
+      promptWatch = null;
     }
   });
 }
@@ -355,7 +362,6 @@ function main() {
     term.focus();
   });
   document.getElementById('restart').addEventListener('click', () => { start(); term.focus(); });
-  watchFirstPrompt();
   term.focus();
   start();
 }
