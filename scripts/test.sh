@@ -76,4 +76,7 @@ lintian --fail-on error,warning build-package/nthroots_*.deb
 echo "== Windows: mingw-w64 cross build, tests under wine"
 scripts/test_windows.sh build/nthroots
 
+echo "== browser: emscripten build, tests under Node and in Chromium"
+scripts/test_web.sh build/nthroots
+
 echo "All tests passed."

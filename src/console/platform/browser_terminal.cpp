@@ -48,6 +48,37 @@ EM_JS(int, nthroots_page_separator, (int which, char* buffer, int capacity), {
   return bytes.length;
 });
 
+// Without a page (Node): the separator of the locale that LC_ALL, LC_NUMERIC
+// or LANG names, from Node's Intl, as the C library would read it on a
+// POSIX system (emscripten's C library has no locale data); -1 for none
+// named (C, POSIX) or one Intl does not know.
+EM_JS(int, nthroots_host_separator, (int which, char* buffer, int capacity), {
+  if (typeof process === 'undefined' || !process.env) return -1;
+  const env = process.env;
+  const name = String(env.LC_ALL || env.LC_NUMERIC || env.LANG || "");
+  const pieces = name.split(".")[0].split("@")[0].split("_");
+  const language = pieces[0];
+  // A language is two or three lower-case letters: C and POSIX are none.
+  if (language.length < 2 || language.length > 3 || language.toLowerCase() !== language ||
+      language.toUpperCase() === language) {
+    return -1;
+  }
+  const tag = pieces.length > 1 ? language + "-" + pieces[1] : language;
+  let parts;
+  try {
+    if (!Intl.NumberFormat.supportedLocalesOf([tag]).length) return -1;
+    parts = new Intl.NumberFormat(tag).formatToParts(1234567.5);
+  } catch (e) {
+    return -1;
+  }
+  const part = parts.find(p => p.type === (which === 0 ? "decimal" : "group"));
+  const bytes = new TextEncoder().encode(part ? part.value : "");
+  if (bytes.length >= capacity) return -1;
+  HEAPU8.set(bytes, buffer);
+  HEAPU8[buffer + bytes.length] = 0;
+  return bytes.length;
+});
+
 namespace nthroots {
 namespace {
 
@@ -217,11 +248,12 @@ void BrowserTerminal::ShowPicture(std::string_view svg, std::string_view descrip
 }
 
 void LoadPageSeparators() {
-  if (nthroots_page_present() == 0) return;
+  const auto separator = nthroots_page_present() != 0 ? nthroots_page_separator : nthroots_host_separator;
   char decimal[kSeparatorRoom];
   char thousands[kSeparatorRoom];
-  const bool have_decimal = nthroots_page_separator(0, decimal, kSeparatorRoom) > 0;
-  const bool have_thousands = nthroots_page_separator(1, thousands, kSeparatorRoom) >= 0;
+  const bool have_decimal = separator(0, decimal, kSeparatorRoom) > 0;
+  const bool have_thousands = separator(1, thousands, kSeparatorRoom) >= 0;
+  if (!have_decimal) return;  // the C library's, as read before
   SetLocaleSeparators(SeparatorsFromLocaleTexts(have_decimal ? decimal : nullptr,
                                                 have_thousands ? thousands : nullptr));
 }

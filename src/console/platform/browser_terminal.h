@@ -77,7 +77,9 @@ class BrowserTerminal final : public TerminalIo {
 };
 
 /// The page's decimal and thousands separators (its language's, or the one
-/// its reader chose) become the program's; without a page nothing changes.
+/// its reader chose) become the program's. Without a page (Node) those of
+/// the locale that LC_ALL, LC_NUMERIC or LANG names, as far as Node's Intl
+/// knows it; for C and POSIX nothing changes.
 void LoadPageSeparators();
 
 }  // namespace nthroots
