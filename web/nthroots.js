@@ -65,6 +65,7 @@ class PageIo {
     this.drainers = [];       // { limit, resolve }
     this.resized = false;
     this.closed = false;
+    this.breakPending = false;  // Ctrl+Break pressed: the next write ends the program
   }
 
   push(bytes) {
@@ -111,7 +112,14 @@ class PageIo {
     });
   }
 
+  // The bytes waiting in the terminal, -1 once this run is closed (its
+  // output has gone), -2 once for a Ctrl+Break pressed meanwhile.
   write(bytes) {
+    if (this.closed) return -1;
+    if (this.breakPending) {
+      this.breakPending = false;
+      return -2;
+    }
     this.pending += bytes.length;
     this.term.write(bytes, () => {
       this.pending -= bytes.length;
@@ -125,7 +133,7 @@ class PageIo {
   }
 
   drain(limit) {
-    if (this.pending <= limit) return Promise.resolve();
+    if (this.pending <= limit || this.closed || this.breakPending) return Promise.resolve();
     return new Promise(resolve => this.drainers.push({ limit, resolve }));
   }
 
@@ -138,6 +146,25 @@ class PageIo {
   close() {
     this.closed = true;
     if (this.reader) this.answerRead();
+    this.releaseDrainers();
+  }
+
+  // Ctrl+Break reaches a program that is not reading keys (a long listing)
+  // at its next write.
+  requestBreak() {
+    this.breakPending = true;
+    this.releaseDrainers();
+  }
+
+  releaseDrainers() {
+    for (const d of this.drainers) d.resolve();
+    this.drainers = [];
+  }
+
+  // Resolves once the terminal has shown every byte written.
+  shown() {
+    if (this.pending === 0) return Promise.resolve();
+    return new Promise(resolve => this.drainers.push({ limit: 0, resolve }));
   }
 }
 
@@ -203,6 +230,11 @@ function describe(ev) {
   };
 }
 
+// Ctrl+Break: Ctrl+Pause, or Ctrl with the key right of "]" on a US keyboard.
+function isBreak(e) {
+  return e.ctrlKey && !e.altKey && (e.code === 'Pause' || e.code === 'Backslash');
+}
+
 // The page's copy and paste shortcuts stay the browser's.
 function browserShortcut(e) {
   return e.metaKey || (e.ctrlKey && e.shiftKey && (e.code === 'KeyC' || e.code === 'KeyV'));
@@ -224,6 +256,7 @@ function onKey(ev) {
   passKeypress = false;
   const report = keyReport(e);
   if (report) page.push(encoder.encode(report));
+  if (ev.type === 'keydown' && isBreak(e)) page.requestBreak();
   ev.preventDefault();
   return false;
 }
@@ -279,9 +312,17 @@ async function compiledProgram() {
 }
 const program = compiledProgram();
 
+let running = null;  // the program's run, until it has ended
+
 async function start() {
   const run = ++started;
-  if (page) page.close();
+  const previous = page;
+  if (previous) previous.close();
+  // A program still running ends at its next read or write; what it wrote
+  // before is shown first, so nothing of it lands in the new run.
+  if (running) await running;
+  if (previous) await previous.shown();
+  if (run !== started) return;  // started again meanwhile
   ended = false;
   protocol.reset();
   term.reset();
@@ -292,6 +333,8 @@ async function start() {
   setStatus('Running.', false);
   watchFirstPrompt();
   let status;
+  let done;
+  running = new Promise(resolve => { done = resolve; });
   try {
     const module = await createNthroots({
       nthrootsPage: current,
@@ -308,6 +351,8 @@ async function start() {
     status = e && typeof e.status === 'number' ? e.status : 1;
     if (!(e && typeof e.status === 'number')) errors.push(String(e && e.message ? e.message : e));
   }
+  done();
+  running = null;
   if (run !== started) return;  // started again meanwhile
   current.close();
   ended = true;

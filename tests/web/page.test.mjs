@@ -166,6 +166,37 @@ test('Ctrl+Break ends the program with status 131', async () => {
   }
 });
 
+test('Ctrl+Break stops the longest listing at once', async () => {
+  const session = await open();
+  try {
+    await session.send(answers('1', '0', '3', '2147483647', '1', '0'));
+    await session.settle('Root ', 10000).catch(() => {});
+    await session.page.keyboard.press('Control+Pause');
+    await session.page.waitForFunction(() => window.nthroots.lastStatus !== null, null, { timeout: 20000 });
+    assert.equal(await session.hooks('lastStatus'), 131);
+    assert.match(await session.status(), /status 131/);
+  } finally {
+    await session.close();
+  }
+});
+
+test('"Start again" during a listing begins a clean run', async () => {
+  const session = await open();
+  try {
+    await session.send(answers('1', '0', '3', '2147483647', '1', '0'));
+    await session.page.waitForFunction(() => window.nthroots.term.buffer.active.baseY > 500);
+    await session.page.click('#restart');
+    const shown = await session.settle('1 = Cartesian, 2 = polar, 3 = exponential ?', 20000);
+    assert.equal(shown.rows[0], 'Determination of all nth roots of a complex number.');
+    assert.ok(!shown.rows.some(r => r.startsWith('Root ')), shown.rows.join('\n'));
+    // The new run takes keys as the first did.
+    await session.send(answers('1', '0', '3', '3', '8', '0'));
+    assert.ok((await session.settle('ESC to terminate')).rows.includes('Root 1:  2'));
+  } finally {
+    await session.close();
+  }
+});
+
 test('the picture beside the listing is the --svg picture, with a mark per root', async () => {
   const dir = await mkdtemp(path.join(os.tmpdir(), 'nthroots-web-'));
   const session = await open({ colorScheme: 'dark' });

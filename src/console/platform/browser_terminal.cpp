@@ -15,6 +15,8 @@
 
 EM_JS(int, nthroots_page_present, (), { return Module.nthrootsPage ? 1 : 0; });
 
+// The bytes still waiting in the page's terminal after these, or one of the
+// two answers below.
 EM_JS(int, nthroots_page_write, (const char* data, int length), {
   return Module.nthrootsPage.write(HEAPU8.slice(data, data + length));
 });
@@ -103,14 +105,28 @@ constexpr char kEndSequences[] = "\x1b[?7h\x1b[0m\x1b[?25h";
 constexpr int kHighWaterBytes = 1 << 21;
 constexpr int kLowWaterBytes = 1 << 18;
 
+// The page's answers to a write besides the bytes waiting: it has closed
+// this run (started the program again), or Ctrl+Break was pressed while the
+// program was not reading keys (a long listing), which ends it at once as a
+// terminal's break signal would.
+constexpr int kPageClosed = -1;
+constexpr int kPageBreak = -2;
+
 constexpr int kSeparatorRoom = 16;
 
 bool g_taken = false;   // the page's terminal is ours: Restore gives it back
 bool g_pushed = false;  // the keyboard protocol's flags were pushed
 
-void PageWrite(std::string_view bytes) {
-  const int pending = nthroots_page_write(bytes.data(), static_cast<int>(bytes.size()));
-  if (pending > kHighWaterBytes) nthroots_page_drain(kLowWaterBytes);
+/// False once the page has closed this run.
+bool PageWrite(std::string_view bytes) {
+  int pending = nthroots_page_write(bytes.data(), static_cast<int>(bytes.size()));
+  if (pending > kHighWaterBytes) {
+    // The page's events (keys among them) run while the terminal catches up.
+    nthroots_page_drain(kLowWaterBytes);
+    pending = nthroots_page_write(bytes.data(), 0);
+  }
+  if (pending == kPageBreak) throw PageBreak{};
+  return pending != kPageClosed;
 }
 
 }  // namespace
@@ -201,7 +217,7 @@ bool BrowserTerminal::Write(const char* data, std::size_t length) {
     constexpr std::size_t kPiece = 1 << 20;
     while (length > 0) {
       const std::size_t n = length < kPiece ? length : kPiece;
-      PageWrite({data, n});
+      if (!PageWrite({data, n})) return false;
       data += n;
       length -= n;
     }

@@ -39,6 +39,8 @@ class BrowserTerminal final : public TerminalIo {
   BrowserTerminal& operator=(const BrowserTerminal&) = delete;
 
   ReadStatus Read(std::uint8_t* buffer, std::size_t capacity, std::size_t* count, int timeout_ms) override;
+  /// False once the page has started the program again (its output has
+  /// gone); throws PageBreak for Ctrl+Break pressed during the output.
   bool Write(const char* data, std::size_t length) override;
   WindowSize Size() override;
   bool TakeResized() override;
