@@ -272,7 +272,10 @@ function cellSize() {
 function fit() {
   const area = document.getElementById('terminal-area');
   const main = document.querySelector('main');
-  const width = Math.max(200, main.clientWidth - 32);
+  // The main area's padding, and a pixel each side of the terminal.
+  const style = getComputedStyle(main);
+  const padding = parseFloat(style.paddingLeft) + parseFloat(style.paddingRight);
+  const width = Math.max(200, main.clientWidth - padding - 2);
   let cell = cellSize();
   const wanted = cell.width * COLUMNS;
   if (wanted > width || term.options.fontSize < FONT_SIZE) {
@@ -286,7 +289,9 @@ function fit() {
   const used = document.querySelector('header').offsetHeight + document.querySelector('footer').offsetHeight +
     document.getElementById('status').offsetHeight + 24;
   const rows = Math.max(MIN_ROWS, Math.floor((window.innerHeight - used) / cell.height));
-  area.style.width = Math.ceil(cell.width * COLUMNS + 2) + 'px';
+  // Narrower than 80 columns at the smallest font: the terminal scrolls
+  // sideways on its own, the page does not.
+  area.style.width = Math.min(width + 2, Math.ceil(cell.width * COLUMNS + 2)) + 'px';
   if (rows !== term.rows || term.cols !== COLUMNS) {
     term.resize(COLUMNS, rows);
     if (page) page.resized = true;
@@ -330,7 +335,7 @@ async function start() {
   page = new PageIo(term, separatorTexts(choice, navigator.language));
   const current = page;
   const errors = [];
-  setStatus('Running.', false);
+  setStatus('The program is running.', false);
   watchFirstPrompt();
   let status;
   let done;

@@ -30,7 +30,7 @@ const open = options => PageSession.open(browser, server.url, options);
 
 // The page and the native program in a terminal of the page's size, after
 // the same keys: every row and the cursor.
-async function sameScreen(keys, { wait, options, env } = {}) {
+async function sameScreen(keys, { wait, options, env, screenshot } = {}) {
   const session = await open(options);
   try {
     await session.send(keys);
@@ -38,6 +38,7 @@ async function sameScreen(keys, { wait, options, env } = {}) {
     const native = await nativeScreen(keys, { rows: shown.rows.length, text: wait, env });
     assert.deepEqual(shown, native);
     assert.deepEqual(session.errors, []);
+    if (screenshot) await session.screenshot(screenshot);
     return shown;
   } finally {
     await session.close();
@@ -45,7 +46,8 @@ async function sameScreen(keys, { wait, options, env } = {}) {
 }
 
 test('the first screen is the native one, cell by cell', async () => {
-  const shown = await sameScreen([...answers('1', '0', '3', '3', '8'), '0'], { wait: 'Imaginary part (b) ? 0' });
+  const shown = await sameScreen([...answers('1', '0', '3', '3', '8'), '0'],
+                                 { wait: 'Imaginary part (b) ? 0', screenshot: 'light-first-screen.png' });
   assert.equal(shown.rows[0], 'Determination of all nth roots of a complex number.');
 });
 
@@ -60,6 +62,22 @@ test('line editing keys edit the answer as natively', async () => {
                 Key.Home, Key.Delete, Key.Enter, ...answers('1', '0')];
   const shown = await sameScreen(keys, { wait: 'ESC to terminate' });
   assert.ok(shown.rows.some(r => r.startsWith('Calculation of ')), shown.rows.join('\n'));
+});
+
+test('a phone-sized window keeps 80 columns in a smaller font', async () => {
+  const session = await open({ viewport: { width: 400, height: 780 } });
+  try {
+    const cols = await session.page.evaluate(() => window.nthroots.term.cols);
+    assert.equal(cols, 80);
+    await session.send(answers('1', '0', '3', '5', '1', '1'));
+    await session.settle('ESC to terminate');
+    // The terminal fits the window's width: no sideways scrolling.
+    const widths = await session.page.evaluate(() => [document.documentElement.scrollWidth, window.innerWidth]);
+    assert.ok(widths[0] <= widths[1], `page ${widths[0]} px wide in a ${widths[1]} px window`);
+    await session.screenshot('phone-listing.png');
+  } finally {
+    await session.close();
+  }
 });
 
 test('a resize reaches the program', async () => {
@@ -145,7 +163,7 @@ test('ESC ends the program with a line that says so, and Enter starts it again',
     assert.ok((await session.screen()).rows.includes('Root 1:  2'));
     await session.send([Key.Enter]);
     await session.settle('1 = Cartesian, 2 = polar, 3 = exponential ?');
-    assert.match(await session.status(), /^Running/);
+    assert.match(await session.status(), /is running/);
   } finally {
     await session.close();
   }
