@@ -169,6 +169,20 @@ test('ESC ends the program with a line that says so, and Enter starts it again',
   }
 });
 
+test('a lone ESC byte in the terminal\'s data is Esc after the 50 ms wait', async () => {
+  const session = await open();
+  try {
+    await session.send(answers('1', '0', '3', '3', '8', '0'));
+    await session.settle('ESC to terminate');
+    // As a paste or a legacy terminal would send it: the byte alone, no key event.
+    await session.page.evaluate(() => window.nthroots.term.input('\x1b'));
+    await session.page.waitForFunction(() => window.nthroots.lastStatus !== null);
+    assert.equal(await session.hooks('lastStatus'), 0);
+  } finally {
+    await session.close();
+  }
+});
+
 test('Ctrl+Break ends the program with status 131', async () => {
   for (const chord of ['Control+Backslash', 'Control+Pause']) {
     const session = await open();
