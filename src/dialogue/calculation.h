@@ -32,12 +32,4 @@ void ToComputationForm(TComplex& z);
 TComplexRoots ListCalculation(Console& console, std::int32_t root_index, TComplex& z, const std::string& roots_form,
                               std::int32_t digits);
 
-/// The text alternative of the picture of a calculation's roots (z in its
-/// entry form): its header line and how many roots are marked.
-std::string PictureDescription(std::int32_t root_index, const TComplex& z, std::int32_t digits);
-
-/// Where the console shows pictures: the picture of the calculation's roots
-/// (z in its entry form), as --svg draws it, beside the listing just made.
-void ShowRootsPicture(Console& console, std::int32_t root_index, const TComplex& z, std::int32_t digits);
-
 }  // namespace nthroots
