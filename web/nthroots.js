@@ -175,7 +175,6 @@ const term = new Terminal({
   fontSize: FONT_SIZE,
   theme: { ...XTERM_PALETTE, ...scheme() },
   scrollback: 1000,
-  allowProposedApi: true,
   screenReaderMode: false,
 });
 const protocol = new ProtocolState();

@@ -171,7 +171,14 @@ export async function nativeScreen(keys, { rows, columns = 80, env = {}, text } 
   try {
     await tmux('set-option', '-t', 'n', 'status', 'off');
     await tmux('set-option', '-s', 'escape-time', '0');
-    await sleep(300);
+    // Keys only once the program asks: typed earlier, the terminal would
+    // echo them before the program takes it over.
+    for (const begun = Date.now(); ;) {
+      const pane = (await tmux('capture-pane', '-p', '-t', 'n')).stdout.toString();
+      if (pane.includes('3 = exponential ?')) break;
+      if (Date.now() - begun > 30000) throw new Error('the native program did not start:\n' + pane);
+      await sleep(50);
+    }
     for (const k of keys) {
       if (typeof k === 'string') await tmux('send-keys', '-t', 'n', '-l', '--', k);
       else await tmux('send-keys', '-t', 'n', k.tmux);
