@@ -147,6 +147,17 @@ test('100,000 roots reach the last prompt with the native last root', async () =
     const native = await runNative(['100000', '1', '0']);
     const lastRoot = native.stdout.toString().trimEnd().split('\n').pop();
     assert.ok(shown.rows.includes(lastRoot), `${lastRoot} not in\n${shown.rows.join('\n')}`);
+    // The picture draws a sample of the roots, and its text says so.
+    await session.page.waitForFunction(() => window.nthroots.lastPicture !== null);
+    const picture = await session.hooks('lastPicture');
+    assert.match(picture.description, /^Calculation of 100000th roots of Z =  1: .*, 720 of them marked\.$/);
+    const dir = await mkdtemp(path.join(os.tmpdir(), 'nthroots-web-'));
+    try {
+      await runNative(['--svg=' + path.join(dir, 'roots.svg'), '100000', '1', '0']);
+      assert.equal(picture.svg, await readFile(path.join(dir, 'roots.svg'), 'utf8'));
+    } finally {
+      await rm(dir, { recursive: true, force: true });
+    }
   } finally {
     await session.close();
   }
@@ -253,6 +264,26 @@ test('the picture beside the listing is the --svg picture, with a mark per root'
   } finally {
     await session.close();
     await rm(dir, { recursive: true, force: true });
+  }
+});
+
+test('the screen reader mode gives the rows to assistive technology', async () => {
+  const session = await open({ query: '?reader=1' });
+  try {
+    const tree = () => session.page.evaluate(() => {
+      const t = document.querySelector('.xterm-accessibility-tree');
+      return t ? t.textContent : null;
+    });
+    await session.page.waitForFunction(() => {
+      const t = document.querySelector('.xterm-accessibility-tree');
+      return t && t.textContent.includes('Complex number form:');
+    });
+    assert.match(await tree(), /Determination of all nth roots of a complex number\./);
+    // Off again by the page's own switch.
+    await session.page.uncheck('#reader');
+    assert.equal(await tree(), null);
+  } finally {
+    await session.close();
   }
 });
 
