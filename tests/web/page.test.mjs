@@ -315,7 +315,44 @@ test('a German page reads and shows the decimal comma', async () => {
   for (const line of native.stdout.toString().trimEnd().split('\n')) assert.ok(shown.rows.includes(line), line);
 });
 
-test('the separator can be chosen, and the dark scheme keeps the title readable', async () => {
+// WCAG 2's contrast ratio of two #rrggbb colours.
+function contrast(a, b) {
+  const luminance = hex => {
+    const [r, g, bl] = [1, 3, 5].map(i => parseInt(hex.slice(i, i + 2), 16) / 255)
+      .map(c => (c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4));
+    return 0.2126 * r + 0.7152 * g + 0.0722 * bl;
+  };
+  const [hi, lo] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (hi + 0.05) / (lo + 0.05);
+}
+
+test('the title stays readable on the light and on the dark scheme', async () => {
+  for (const colorScheme of ['light', 'dark']) {
+    const session = await open({ colorScheme });
+    try {
+      // The title's first cell as drawn, and the terminal's background.
+      const { fg, background } = await session.page.evaluate(() => {
+        const t = window.nthroots.term;
+        const cell = t.buffer.active.getLine(t.buffer.active.viewportY).getCell(0);
+        const theme = t.options.theme;
+        const names = ['black', 'red', 'green', 'yellow', 'blue', 'magenta', 'cyan', 'white'];
+        const palette = [...names, ...names.map(n => 'bright' + n[0].toUpperCase() + n.slice(1))].map(n => theme[n]);
+        const hex = v => '#' + v.toString(16).padStart(6, '0');
+        let colour = null;
+        if (cell.isFgRGB()) colour = hex(cell.getFgColor());
+        else if (cell.isFgPalette() && cell.getFgColor() < 16) colour = palette[cell.getFgColor()];
+        return { fg: colour, background: theme.background };
+      });
+      assert.ok(fg, `${colorScheme}: the title has a colour of its own`);
+      assert.ok(contrast(fg, background) >= 3, `${colorScheme}: ${fg} on ${background}`);
+      if (colorScheme === 'light') await session.screenshot('light-title.png');
+    } finally {
+      await session.close();
+    }
+  }
+});
+
+test('the separator can be chosen', async () => {
   const session = await open({ locale: 'de-DE', colorScheme: 'dark' });
   try {
     await session.page.selectOption('#separator', '.');
