@@ -49,7 +49,8 @@ mkdir -p $site/xterm
 cp web/index.html web/nthroots.css web/nthroots.js web/keys.js $site/
 cp $build/nthroots_page.js $build/nthroots_page.wasm $site/
 xterm=web/node_modules/@xterm/xterm
-# As .js: every static server gives that the type a module needs.
-cp $xterm/lib/xterm.mjs $site/xterm/xterm.js
-cp $xterm/lib/xterm.mjs.map $xterm/css/xterm.css $xterm/LICENSE $site/xterm/
+# As .js: every static server gives that the type a module needs; without
+# its source map (2 MB for the developer tools alone).
+sed '/^\/\/# sourceMappingURL=/d' $xterm/lib/xterm.mjs > $site/xterm/xterm.js
+cp $xterm/css/xterm.css $xterm/LICENSE $site/xterm/
 echo "The page: $site/ (scripts/serve_web.sh serves it)"
