@@ -79,4 +79,7 @@ dpkg-deb --fsys-tarfile build-package/nthroots_*.deb | tar -xO ./usr/share/doc/n
 echo "== Windows: mingw-w64 cross build, tests under wine"
 scripts/test_windows.sh build/nthroots
 
+echo "== browser: emscripten build, tests under Node and in Chromium"
+scripts/test_web.sh build/nthroots
+
 echo "All tests passed."

@@ -137,6 +137,12 @@ int RunInteractive() {
       }
     }
     console.Flush();  // a failure of the last write still counts
+#if defined(__EMSCRIPTEN__)
+  } catch (const PageBreak&) {
+    // Ctrl+Break in the page: the end a terminal's break signal makes.
+    PlatformTerminal::Restore();
+    return kPageBreakStatus;
+#endif
   } catch (const OutputGone&) {
     // A reader that has gone ends the program quietly, unless the input had
     // already ended at a question; output lost for another reason (a closed
@@ -182,6 +188,9 @@ std::string Utf8OfWide(const wchar_t* wide) {
 int Main(const std::vector<std::string>& arguments) {
   // The locale first: the operands are read with its decimal separator.
   LoadLocaleSeparators();
+#if defined(__EMSCRIPTEN__)
+  LoadPageSeparators();  // the page's language, or the separator its reader chose
+#endif
   LoadLocaleCharset();
   const CommandLine command = ParseCommandLine(arguments);
   switch (command.Action) {

@@ -13,18 +13,21 @@
 #   dialogue          <- complex, text, the console's face and its key codes
 #                        (never the screen or a platform)
 #   main.cpp          <- everything
+#   compat            <- nothing of the project; every folder may include it
+#                        (the browser build includes it everywhere itself)
 set -euo pipefail
 src=${1:?usage: layering_check.sh <src dir>}
 values="console/console_values.h"
 interfaces="console/platform/terminal_io.h console/platform/cell_console.h"
 declare -A allowed=(
-  [text]="text/"
-  [complex]="complex/ text/"
-  [console/keys]="console/keys/ $values text/"
-  [console/platform]="console/platform/ console/keys/ $values console/worker_threads.h text/"
-  [console/screen]="console/screen/ console/keys/ $values $interfaces text/"
-  [console]="console/ text/"
-  [dialogue]="dialogue/ complex/ text/ console/keys/ console/*.h"
+  [compat]=""
+  [text]="text/ compat/"
+  [complex]="complex/ text/ compat/"
+  [console/keys]="console/keys/ $values text/ compat/"
+  [console/platform]="console/platform/ console/keys/ $values console/worker_threads.h text/ compat/"
+  [console/screen]="console/screen/ console/keys/ $values $interfaces text/ compat/"
+  [console]="console/ text/ compat/"
+  [dialogue]="dialogue/ complex/ text/ console/keys/ console/*.h compat/"
 )
 status=0
 for folder in "${!allowed[@]}"; do

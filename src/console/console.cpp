@@ -79,6 +79,12 @@ void Console::WriteLine(std::int32_t value) {
 
 void Console::Flush() { screen_.Flush(); }
 
+void Console::ShowPicture(std::string_view svg, std::string_view description) {
+  if (!io_.ShowsPictures()) return;
+  screen_.Flush();
+  io_.ShowPicture(svg, description);
+}
+
 // No resize check of its own: the writer takes notices on its clock.
 void Console::WriteLines(std::string_view lines) { screen_.PutLines(lines); }
 

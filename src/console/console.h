@@ -51,6 +51,12 @@ class Console {
   /// The cursor stands in the first column of its row.
   bool AtLineStart() const { return screen_.Column() == 1; }
 
+  /// A picture can be shown beside the console (a web page's terminal).
+  bool ShowsPictures() const { return io_.ShowsPictures(); }
+  /// Shows an SVG picture beside the console, with its text alternative,
+  /// after everything written so far; elsewhere nothing happens.
+  void ShowPicture(std::string_view svg, std::string_view description);
+
  private:
   KeyEvent NextEvent();
   /// Takes key events until a key is pending.

@@ -6,10 +6,12 @@
 #include "complex/exponential.h"
 #include "complex/roots.h"
 #include "console/console.h"
+#include "dialogue/command_line.h"
 #include "dialogue/dialogue.h"
 #include "dialogue/display_complex.h"
 #include "dialogue/input_checks.h"
 #include "dialogue/root_listing.h"
+#include "dialogue/roots_picture.h"
 #include "dialogue/settings.h"
 #include "text/number_format.h"
 #include "text/number_parse.h"
@@ -61,6 +63,29 @@ TComplex HeaderNumber(TComplex z) {
   return z;
 }
 
+/// The text alternative of the picture: the header line and how many roots
+/// are marked.
+std::string PictureDescription(std::int32_t root_index, const TComplex& z, std::int32_t digits) {
+  const std::int32_t marks = root_index < kMaxPictureMarks ? root_index : kMaxPictureMarks;
+  std::string text = CalculationHeader(root_index, z, digits);
+  text += ": the roots on their circle in the complex plane, ";
+  text += root_index > marks ? FormatInteger(marks) + " of them marked." : "each marked.";
+  return text;
+}
+
+/// Beside the listing just made, where the console shows pictures: the same
+/// picture as the command line's --svg draws for this calculation (z in its
+/// entry form).
+void ShowRootsPicture(Console& console, std::int32_t root_index, const TComplex& z, std::int32_t digits) {
+  CommandLine command;
+  command.Action = CommandAction::kListing;
+  command.InputForm = z.Form;
+  command.Digits = digits;
+  command.RootIndex = root_index;
+  command.Z = z;
+  console.ShowPicture(RootsPicture(command), PictureDescription(root_index, z, digits));
+}
+
 }  // namespace
 
 std::string CalculationHeader(std::int32_t root_index, const TComplex& z, std::int32_t digits) {
@@ -97,7 +122,9 @@ void RunCalculation(Console& console, DialogueState& state) {
   AskComponents(console, state.InputForm, state.Z);
 
   DisplayTitle(console, kVersion, kDate, false);
+  const TComplex entered = state.Z;
   state.Roots = ListCalculation(console, root_index, state.Z, state.RootsForm, state.Digits);
+  if (console.ShowsPictures()) ShowRootsPicture(console, root_index, entered, state.Digits);
 }
 
 }  // namespace nthroots

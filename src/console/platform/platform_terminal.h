@@ -1,8 +1,13 @@
 #pragma once
 // The terminal of the platform the program is built for: the POSIX terminal,
-// or the Windows console.
+// the Windows console, or the web page's terminal.
 
-#ifdef _WIN32
+#if defined(__EMSCRIPTEN__)
+#include "console/platform/browser_terminal.h"
+namespace nthroots {
+using PlatformTerminal = BrowserTerminal;
+}
+#elif defined(_WIN32)
 #include "console/platform/windows_console.h"
 namespace nthroots {
 using PlatformTerminal = WindowsConsole;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "console/console_values.h"
 
@@ -52,6 +53,12 @@ class TerminalIo {
   virtual bool Colours() const = 0;
   /// The terminal's background, as far as it told, and the colours it takes.
   virtual TerminalTheme Theme() const { return {}; }
+
+  /// True where a picture can be shown beside the terminal (a web page).
+  virtual bool ShowsPictures() const { return false; }
+  /// Shows an SVG picture beside the terminal, with its text alternative;
+  /// where ShowsPictures() is false nothing happens.
+  virtual void ShowPicture(std::string_view /*svg*/, std::string_view /*description*/) {}
 
   /// The console as cells and key events (console/platform/cell_console.h), when it
   /// is one; nullptr for a byte stream or a terminal of escape sequences.
