@@ -38,8 +38,10 @@ Console::~Console() {
     // (a console of cells and its shell see to that themselves).
     if (io_.Output() == OutputKind::kTerminal && io_.Cells() == nullptr && !AtLineStart()) screen_.Put("\r\n");
     screen_.Flush();
-  } catch (const OutputGone&) {
-    // Nothing can be shown any more; the program is ending anyway.
+  } catch (...) {
+    // Nothing can be shown any more (the output has gone, or the page's
+    // Ctrl+Break is still unwinding): the program is ending anyway, and a
+    // destructor must not throw.
   }
 }
 
