@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,9 @@ void Complain(std::string_view what) {
   std::fwrite(message.data(), 1, message.size(), stderr);
   std::fflush(stderr);
 }
+
+/// Memory that cannot be had at all (the listing itself does with less).
+constexpr std::string_view kOutOfMemory = "out of memory";
 
 /// A write error is a failure unless the reader has simply gone.
 int WriteFailureStatus(int error) {
@@ -65,10 +69,20 @@ int RunOneShot(const CommandLine& command) {
     WriteListing(console, command);
   } catch (const OutputGone&) {
     status = WriteFailureStatus(out.WriteError());
+  } catch (const std::bad_alloc&) {
+    Complain(kOutOfMemory);
+    return kExitFailure;
   }
   // The picture comes after the listing: a closed standard output must not
   // become the picture's file.
-  if (status == kExitSuccess && !command.SvgFile.empty()) status = WritePicture(command);
+  if (status == kExitSuccess && !command.SvgFile.empty()) {
+    try {
+      status = WritePicture(command);
+    } catch (const std::bad_alloc&) {
+      Complain(kOutOfMemory);
+      status = kExitFailure;
+    }
+  }
   return status;
 }
 
@@ -77,6 +91,7 @@ int RunInteractive() {
   PlatformTerminal terminal;
   int status = kExitSuccess;
   bool ended_in_question = false;
+  bool out_of_memory = false;
   try {
     Console console(terminal);
     DialogueState state;
@@ -101,10 +116,17 @@ int RunInteractive() {
       return kExitFailure;
     }
     if (!ended_in_question) return kExitSuccess;
+  } catch (const std::bad_alloc&) {
+    out_of_memory = true;
+    status = kExitFailure;
   } catch (...) {
     status = kExitFailure;
   }
   PlatformTerminal::Restore();
+  if (out_of_memory) {
+    Complain(kOutOfMemory);
+    return kExitFailure;
+  }
   if (ended_in_question) {
     Complain("the input ended at a question, before the roots were listed");
     status = kExitFailure;
