@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,15 +21,17 @@
 namespace nthroots::screen {
 namespace {
 
-// The threads of a process but its first: the listing's workers.
-std::vector<pid_t> OtherThreads(pid_t pid) {
+// The listing's workers among the threads of a process, by their name.
+std::vector<pid_t> Workers(pid_t pid) {
   std::vector<pid_t> threads;
   const std::string path = "/proc/" + std::to_string(pid) + "/task";
   DIR* dir = opendir(path.c_str());
   if (dir == nullptr) return threads;
   while (const dirent* entry = readdir(dir)) {
     const pid_t tid = static_cast<pid_t>(std::atoi(entry->d_name));
-    if (tid > 0 && tid != pid) threads.push_back(tid);
+    std::ifstream comm(path + "/" + entry->d_name + "/comm");
+    std::string name;
+    if (tid > 0 && std::getline(comm, name) && name == "nthroots worker") threads.push_back(tid);
   }
   closedir(dir);
   return threads;
@@ -55,7 +58,7 @@ TEST(WorkerSignals, FaultSignalsSentFromOutsideEndTheListingFromItsOwnThread) {
       ASSERT_TRUE(pty.WaitUntil([&] { return pty.Output().find("Root 3000: ") != std::string::npos; }))
           << pty.Dump();
       if (to_a_worker) {
-        const std::vector<pid_t> workers = OtherThreads(pty.Pid());
+        const std::vector<pid_t> workers = Workers(pty.Pid());
         ASSERT_FALSE(workers.empty()) << "no worker thread to send to";
         const pid_t worker = workers[static_cast<std::size_t>(round / 2) % workers.size()];
         syscall(SYS_tgkill, pty.Pid(), worker, signal_number);

@@ -39,9 +39,18 @@ class AsyncSignalsBlocked {
 
 }  // namespace
 
+// Named, so that a profiler or a signal test can tell them from the
+// program's own thread (and a sanitizer's).
+constexpr char kWorkerName[] = "nthroots worker";
+
 std::thread StartWorkerThread(std::function<void()> work) {
   AsyncSignalsBlocked blocked;
-  return std::thread(std::move(work));
+  return std::thread([work = std::move(work)] {
+#if defined(__linux__)
+    pthread_setname_np(pthread_self(), kWorkerName);
+#endif
+    work();
+  });
 }
 
 int UsableCores() {
