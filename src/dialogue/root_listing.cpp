@@ -45,8 +45,11 @@ constexpr int kMinSlotsPerWorker = 2;
 constexpr int kMaxSlotsPerWorker = 8;
 // A run its worker has not finished after this wait (it waits for its core
 // on a busy machine) the writer formats itself; the worker's copy is
-// dropped. Several runs' time, so that on a quiet machine it never happens.
-constexpr std::chrono::milliseconds kTakeOverAfter{2};
+// dropped. At least four times as long as the last run took a worker, so
+// that on a quiet machine it does not happen.
+constexpr std::chrono::microseconds kTakeOverAfter{500};
+constexpr int kTakeOverRuns = 4;
+using Clock = std::chrono::steady_clock;
 // Roots sampled over the whole list to judge its longest line.
 constexpr std::int64_t kSampleRoots = 64;
 
@@ -256,7 +259,7 @@ class ParallelListing {
         continue;
       }
       writer_waits_for_ = r;
-      const bool woken = ready_.wait_for(lock, kTakeOverAfter, ready);
+      const bool woken = ready_.wait_for(lock, std::max<Clock::duration>(kTakeOverAfter, kTakeOverRuns * run_time_), ready);
       writer_waits_for_ = kFree;
       if (!woken) {
         Slot* const late = Claimed(r);
@@ -302,10 +305,13 @@ class ParallelListing {
         slot->ready = false;
         Claimed(r) = slot;
         lock.unlock();
+        const Clock::time_point start = Clock::now();
         std::size_t length = 0;
         const std::int64_t next =
             WriteRootLines(slot->data.get(), &length, roots_, digits_, RunFirst(r), RunLast(r), line_end_, kRunBytes);
+        const Clock::duration took = Clock::now() - start;
         lock.lock();
+        run_time_ = took;
         if (slot->taken_over) {
           slot->taken_over = false;
           slot->run = kFree;
@@ -350,6 +356,7 @@ class ParallelListing {
   std::int64_t next_run_ = 0;
   std::int64_t writer_waits_for_ = kFree;
   int waiting_workers_ = 0;
+  Clock::duration run_time_{};  // what the last run took its worker
   bool stop_ = false;
   std::exception_ptr failure_;
 };
