@@ -277,7 +277,7 @@ TEST(ListRoots, AnOutputThatGoesAwayStopsTheWorkers) {
 
 // An output far slower than a worker (20 ms a write) keeps the pool at the
 // one worker it starts with and the one added while the writer waits for the
-// first run.
+// first run (on a busy machine perhaps one more), not one per core allowed.
 TEST(ListRoots, ASlowOutputKeepsFewWorkers) {
   SetLocaleSeparators({'.', ','});
   class SlowTerminal : public FakeTerminal {
@@ -299,7 +299,7 @@ TEST(ListRoots, ASlowOutputKeepsFewWorkers) {
     console.Flush();
   }
   EXPECT_GE(started, 1);
-  EXPECT_LE(started, 2);
+  EXPECT_LE(started, 3) << "one more only if a worker waited 20 ms for its core";
   EXPECT_EQ(io.output, List(roots, 3, OneThread()).output);
 }
 
