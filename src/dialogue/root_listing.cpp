@@ -50,6 +50,8 @@ constexpr int kMaxSlotsPerWorker = 8;
 constexpr std::chrono::microseconds kTakeOverAfter{500};
 constexpr int kTakeOverRuns = 4;
 using Clock = std::chrono::steady_clock;
+// The screen writer's flush clock, for the writer waiting on a run.
+constexpr std::chrono::milliseconds kFlushWait{30};
 // Roots sampled over the whole list to judge its longest line.
 constexpr std::int64_t kSampleRoots = 64;
 
@@ -241,8 +243,10 @@ class ParallelListing {
   }
 
   // Run r once a worker has formatted it; nullptr when the writer is to
-  // format it itself.
+  // format it itself. While the writer waits, what it has written so far
+  // goes out on the flush clock: the screen is never more than that behind.
   Slot* AwaitRun(std::int64_t r) {
+    const Clock::time_point since = Clock::now();
     std::unique_lock<std::mutex> lock(mutex_);
     auto ready = [&] {
       const Slot* slot = Claimed(r);
@@ -258,10 +262,20 @@ class ParallelListing {
         lock.lock();
         continue;
       }
-      writer_waits_for_ = r;
-      const bool woken = ready_.wait_for(lock, std::max<Clock::duration>(kTakeOverAfter, kTakeOverRuns * run_time_), ready);
-      writer_waits_for_ = kFree;
-      if (!woken) {
+      const Clock::duration take_over = std::max<Clock::duration>(kTakeOverAfter, kTakeOverRuns * run_time_);
+      const Clock::duration waited = Clock::now() - since;
+      if (waited < take_over) {
+        writer_waits_for_ = r;
+        const Clock::duration wait = std::min<Clock::duration>(take_over - waited, kFlushWait);
+        const bool woken = ready_.wait_for(lock, wait, ready);
+        writer_waits_for_ = kFree;
+        // A long wait: what was written so far goes out meanwhile.
+        if (!woken && wait == kFlushWait) {
+          lock.unlock();
+          console_.Flush();
+          lock.lock();
+        }
+      } else {
         Slot* const late = Claimed(r);
         if (late != nullptr) {
           late->taken_over = true;
