@@ -52,6 +52,12 @@ constexpr int kTakeOverRuns = 4;
 using Clock = std::chrono::steady_clock;
 // The screen writer's flush clock, for the writer waiting on a run.
 constexpr std::chrono::milliseconds kFlushWait{30};
+// The pool grows by one when, since it last grew (at least this long ago),
+// the writer has waited for runs a quarter of the time or more: an output
+// that takes bursts at memory speed now and then (a reader that sleeps
+// between large reads) does not count as one the workers cannot keep up with.
+constexpr std::chrono::milliseconds kGrowAfter{1};
+constexpr int kGrowWhenWaitingOneIn = 4;
 // Roots sampled over the whole list to judge its longest line.
 constexpr std::int64_t kSampleRoots = 64;
 
@@ -118,9 +124,9 @@ std::size_t LongestSampledLine(const TComplexRoots& roots, int digits, std::int6
 /// whole run there without a pause and hands it over; the writer emits the
 /// runs in order. A run whose lines turn out longer than its buffer holds is
 /// finished by the writer, and one that is late is formatted by the writer
-/// itself. The pool starts with one worker, and the writer
-/// adds one whenever it has to wait for a run while no worker waits for a
-/// buffer: an output that takes the lines no faster (a terminal, a pipe to a
+/// itself. The pool starts with one worker, and the writer adds one when it
+/// has waited for runs much of the time while no worker waited for a buffer:
+/// an output that takes the lines no faster (a terminal, a pipe to a
 /// slow reader) keeps few workers, and none sleeps and wakes for every run.
 /// A worker that cannot be had (no memory for its buffers, no thread)
 /// leaves the work to those already there.
@@ -253,10 +259,12 @@ class ParallelListing {
       return failure_ != nullptr || (slot != nullptr && slot->run == r && slot->ready);
     };
     while (!ready()) {
-      // Every worker busy and still the writer waits: one more, at most
-      // one for each run waited for, so that the last one has time to help.
-      if (waiting_workers_ == 0 && started_ < max_workers_ && r >= grown_at_ && next_run_ < runs_) {
-        grown_at_ = r + 1;
+      // Every worker busy and still the writer waits, much of the time: one more.
+      const Clock::time_point now = Clock::now();
+      if (waiting_workers_ == 0 && started_ < max_workers_ && next_run_ < runs_ && now - grown_at_ >= kGrowAfter &&
+          kGrowWhenWaitingOneIn * waited_since_growth_ >= now - grown_at_) {
+        grown_at_ = now;
+        waited_since_growth_ = {};
         lock.unlock();
         AddWorker();
         lock.lock();
@@ -267,7 +275,9 @@ class ParallelListing {
       if (waited < take_over) {
         writer_waits_for_ = r;
         const Clock::duration wait = std::min<Clock::duration>(take_over - waited, kFlushWait);
+        const Clock::time_point wait_start = Clock::now();
         const bool woken = ready_.wait_for(lock, wait, ready);
+        waited_since_growth_ += Clock::now() - wait_start;
         writer_waits_for_ = kFree;
         // A long wait: what was written so far goes out meanwhile.
         if (!woken && wait == kFlushWait) {
@@ -358,7 +368,8 @@ class ParallelListing {
   int max_workers_;
   const int slots_per_worker_;
   int started_ = 0;
-  std::int64_t grown_at_ = 0;
+  Clock::time_point grown_at_ = Clock::now();
+  Clock::duration waited_since_growth_{};
   char* const own_block_;
   const std::size_t own_block_bytes_;
   int* const workers_started_;
