@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds (g++, and clang with ASan+UBSan) and runs every test in
-# both builds, runs one pipe session under valgrind, fuzzes each target for
+# both builds, runs the threaded and signal tests under ThreadSanitizer,
+# runs one pipe session under valgrind, fuzzes each target for
 # a bounded time, and builds the Debian package and checks it with lintian.
 # Whatever an earlier scripts/run.sh or build left in build/ (tests switched
 # off, another compiler, other options), every stage starts from a fresh
@@ -42,6 +43,15 @@ echo "== clang, ASan + UBSan"
 configure build-asan clang clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNTHROOTS_SANITIZE=ON
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan
+
+# ThreadSanitizer: the listing's workers and every signal path that meets
+# them; only the programs those tests need are built.
+echo "== clang, ThreadSanitizer: the threaded listing and the signals"
+configure build-tsan clang clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNTHROOTS_SANITIZE=thread -DNTHROOTS_BENCH=OFF
+cmake --build build-tsan -j "$jobs" --target nthroots root_listing_test worker_threads_test worker_signals_test \
+  terminal_test job_control_test terminal_safety_test pipe_test command_line_test
+TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --no-tests=error --output-on-failure -j "$jobs" \
+  -R '^(RootLines|ListRoots|RootsListing|WorkerThreads|WorkerSignals|TerminalSignals|TerminalRestore|TerminalJobControl|JobControl|CtrlBreak)\.|EndingSignal\.|^TerminalSafety\.ASignal|^PipeTest\.(Signals|AReader)|^CommandLine\.(Sigpipe|AReader)'
 
 echo "== valgrind, one pipe session"
 tests/valgrind_session.sh build/nthroots

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,9 @@ void Complain(std::string_view what) {
   message += '\n';
   WriteStandardError(message);
 }
+
+/// Memory that cannot be had at all (the listing itself does with less).
+constexpr std::string_view kOutOfMemory = "out of memory";
 
 /// A write error is a failure unless the reader has simply gone.
 int WriteFailureStatus(int error) {
@@ -107,12 +111,20 @@ int RunOneShot(const CommandLine& command) {
     WriteListing(console, command);
   } catch (const OutputGone&) {
     status = WriteFailureStatus(out.WriteError());
+  } catch (const std::bad_alloc&) {
+    Complain(kOutOfMemory);
+    return kExitFailure;
   }
   // A file opened is written whatever became of the listing, so it is never
   // left empty.
   if (picture_wanted && (picture_first || status == kExitSuccess)) {
     if (!picture_first && !OpenPicture(command, picture)) return PictureFailure(command);
-    const int written = WritePicture(command, picture);
+    int written = kExitFailure;
+    try {
+      written = WritePicture(command, picture);
+    } catch (const std::bad_alloc&) {
+      Complain(kOutOfMemory);
+    }
     if (status == kExitSuccess) status = written;
   }
   return status;
@@ -123,6 +135,7 @@ int RunInteractive() {
   PlatformTerminal terminal;
   int status = kExitSuccess;
   bool ended_in_question = false;
+  bool out_of_memory = false;
   try {
     Console console(terminal);
     DialogueState state;
@@ -153,10 +166,17 @@ int RunInteractive() {
       return kExitFailure;
     }
     if (!ended_in_question) return kExitSuccess;
+  } catch (const std::bad_alloc&) {
+    out_of_memory = true;
+    status = kExitFailure;
   } catch (...) {
     status = kExitFailure;
   }
   PlatformTerminal::Restore();
+  if (out_of_memory) {
+    Complain(kOutOfMemory);
+    return kExitFailure;
+  }
   if (ended_in_question) {
     Complain("the input ended at a question, before the roots were listed");
     status = kExitFailure;

@@ -1,8 +1,8 @@
 #pragma once
 // The list of roots of a calculation, one line per root: "Root k: " and the
-// root's text. A long list is computed on every core the process may run on,
-// in blocks of lines that one writer emits in order; the bytes are the same
-// as with one thread.
+// root's text. A long list is computed by worker threads, at most one per
+// core the process may run on, each formatting runs of consecutive lines
+// that one writer emits in order; the bytes are the same as with one thread.
 
 #include <cstddef>
 #include <cstdint>
@@ -44,11 +44,15 @@ inline constexpr std::int64_t kParallelFromRoots = 16384;
 struct ListingOptions {
   /// The first root listed; the list always runs to the last root.
   std::int64_t first = 1;
-  /// Worker threads for a long list; 0: one per core the process may run on.
+  /// The most worker threads for a long list; 0: one per core the process
+  /// may run on (at most 6). Fewer run when the output takes the lines no
+  /// faster, or when no more can be had.
   int threads = 0;
-  /// Roots per block of the workers; 0: from the longest of lines sampled over the list.
+  /// Roots per hand-off of a worker; 0: from the longest of lines sampled over the list.
   std::int64_t block_roots = 0;
   std::int64_t parallel_from = kParallelFromRoots;
+  /// For tests and benchmarks: gets the number of workers that ran (0: one thread alone).
+  int* workers_started = nullptr;
 };
 
 /// Writes the lines of the roots from options.first to the last, each ending

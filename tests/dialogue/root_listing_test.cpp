@@ -2,21 +2,25 @@
 // after the last root, the same bytes from the workers as from one thread
 // (across block boundaries, in every form and digit count, as plain text and
 // on a terminal), the first lines written at once, and an output that goes
-// away stopping the workers.
+// away stopping the workers; few workers for a slow output, and fewer
+// workers, one thread or smaller writes where memory runs out.
 
 #include "dialogue/root_listing.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "complex/complex_text.h"
 #include "complex/roots.h"
 #include "console/console.h"
 #include "dialogue/dialogue.h"
+#include "support/allocation_count.h"
 #include "support/fake_terminal.h"
 #include "support/number_text_reader.h"
 #include "text/locale_separators.h"
@@ -267,6 +271,78 @@ TEST(ListRoots, AnOutputThatGoesAwayStopsTheWorkers) {
     ASSERT_GT(lines.size(), 10000u);
     for (std::size_t k = 1; k < lines.size(); ++k) {
       ASSERT_EQ(lines[k - 1] + "\n", ExpectedLine(roots, static_cast<std::int64_t>(k), 3, "\n")) << threads;
+    }
+  }
+}
+
+// An output far slower than a worker (20 ms a write) keeps the pool at the
+// one worker it starts with and the one added while the writer waits for the
+// first run (on a busy machine perhaps one more), not one per core allowed.
+TEST(ListRoots, ASlowOutputKeepsFewWorkers) {
+  SetLocaleSeparators({'.', ','});
+  class SlowTerminal : public FakeTerminal {
+   public:
+    using FakeTerminal::FakeTerminal;
+    bool Write(const char* data, std::size_t length) override {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      return FakeTerminal::Write(data, length);
+    }
+  };
+  const TComplexRoots roots = Roots(8, 0, 40000, FormNames[0]);
+  SlowTerminal io(OutputKind::kPlain);
+  int started = -1;
+  {
+    Console console(io);
+    ListingOptions options = Workers(6, 0);
+    options.workers_started = &started;
+    ListRoots(console, roots, 3, options);
+    console.Flush();
+  }
+  EXPECT_GE(started, 1);
+  EXPECT_LE(started, 3) << "one more only if a worker waited 20 ms for its core";
+  EXPECT_EQ(io.output, List(roots, 3, OneThread()).output);
+}
+
+// Every allocation the listing makes fails in turn, once and from there on:
+// without the workers' buffers or threads fewer workers list, without any
+// one thread does, without its block in smaller writes; the bytes are the
+// same every time and nothing is thrown.
+TEST(ListRoots, FailedAllocationsFallBackToFewerWorkersAndOneThread) {
+  if (!testing::kAllocationsCanFail) GTEST_SKIP() << "this build's allocator cannot be made to fail";
+  SetLocaleSeparators({'.', ','});
+  const TComplexRoots roots = Roots(3, 1, 60000, FormNames[1]);
+  const std::string single = List(roots, 3, OneThread()).output;
+  auto listed = [&](std::size_t succeeding, std::size_t failing, int* started) {
+    FakeTerminal io(OutputKind::kPlain);
+    io.output.reserve(single.size());  // the fake's own growth is not the listing's
+    {
+      Console console(io);
+      ListingOptions options = Workers(4, 0);
+      options.workers_started = started;
+      {
+        testing::FailingAllocations fail(succeeding, failing);
+        ListRoots(console, roots, 3, options);
+      }
+      console.Flush();
+    }
+    return io.output;
+  };
+  const std::size_t before = testing::g_allocations;
+  int started = 0;
+  ASSERT_EQ(listed(SIZE_MAX, 0, &started), single);
+  ASSERT_GE(started, 1);
+  // Up to the largest pool's allocations, and some more: the pool grows with
+  // the machine's timing.
+  const std::size_t made = testing::g_allocations - before + 8;
+  for (std::size_t k = 0; k < made; ++k) {
+    for (std::size_t failing : {std::size_t{1}, SIZE_MAX}) {
+      SCOPED_TRACE("allocation " + std::to_string(k) + (failing == 1 ? " fails" : " and all after it fail"));
+      std::string out;
+      ASSERT_NO_THROW(out = listed(k, failing, &started));
+      ASSERT_EQ(out, single);
+      if (k == 0 && failing == SIZE_MAX) {
+        EXPECT_EQ(started, 0) << "one thread alone, with no block of its own";
+      }
     }
   }
 }

@@ -4,12 +4,15 @@
 // stdout, stderr and the status of the real program.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/program_runner.h"
@@ -444,6 +447,84 @@ TEST(CommandLine, PipedUtf8IsReadAsCharactersInAUtf8Locale) {
         << run.output;
     EXPECT_NE(run.output.find("Calculation of 2th roots of Z =  4\n"), std::string::npos);
     EXPECT_EQ(run.status, ExitStatus::Code(0));
+  }
+}
+
+// The sanitizers reserve far more address space than any such limit allows.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kAddressSpaceLimitsWork = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kAddressSpaceLimitsWork = false;
+#else
+constexpr bool kAddressSpaceLimitsWork = true;
+#endif
+#else
+constexpr bool kAddressSpaceLimitsWork = true;
+#endif
+
+// The call run through the shell under `ulimit -v kib`.
+ProgramCall UnderAddressSpaceLimit(ProgramCall call, int kib) {
+  std::vector<std::string> arguments = {"-c", "ulimit -v " + std::to_string(kib) + " && exec \"$0\" \"$@\"",
+                                        NTHROOTS_EXE};
+  arguments.insert(arguments.end(), call.arguments.begin(), call.arguments.end());
+  call.program = "/bin/sh";
+  call.arguments = std::move(arguments);
+  return call;
+}
+
+// With 10 MB of address space there is no room for a worker's stack: the
+// listing goes on with one thread, in the one-shot command and in the
+// dialogue through a pipe alike, byte for byte as without the limit.
+TEST(CommandLine, LittleMemoryListsWithOneThreadAndTheSameBytes) {
+  if (!kAddressSpaceLimitsWork) GTEST_SKIP() << "a sanitizer build needs more address space";
+  const ProgramCall calls[] = {{.arguments = {"1000000", "1", "0"}}, {.input = "1\n0\n3\n1000000\n1\n0\n"}};
+  for (const ProgramCall& call : calls) {
+    SCOPED_TRACE(call.arguments.empty() ? "the dialogue" : "the one-shot command");
+    const ChildRun free = RunProgram(call);
+    ASSERT_EQ(free.status, ExitStatus::Code(0));
+    ASSERT_NE(free.output.find("Root 1000000:  1\n"), std::string::npos);
+    const ChildRun limited = RunProgram(UnderAddressSpaceLimit(call, 10000));
+    EXPECT_EQ(limited.status, ExitStatus::Code(0));
+    EXPECT_EQ(limited.errors, "");
+    EXPECT_TRUE(limited.output == free.output) << "the output differs from the run without a limit";
+  }
+}
+
+// Tighter still, down to where the C++ runtime itself cannot start: either
+// the whole listing and status 0, or what was listed so far, one line on
+// stderr and status 1; never a crash.
+TEST(CommandLine, MemoryThatCannotBeHadIsOneLineAndStatusOne) {
+  if (!kAddressSpaceLimitsWork) GTEST_SKIP() << "a sanitizer build needs more address space";
+  const std::string whole = RunProgram({.arguments = {"100000", "1", "0"}}).output;
+  for (int kib = 7000; kib <= 11000; kib += 250) {
+    SCOPED_TRACE("ulimit -v " + std::to_string(kib));
+    const ChildRun run = RunProgram(UnderAddressSpaceLimit({.arguments = {"100000", "1", "0"}}, kib));
+    if (run.status == ExitStatus::Code(0)) {
+      EXPECT_EQ(run.errors, "");
+      EXPECT_TRUE(run.output == whole);
+    } else {
+      EXPECT_EQ(run.status, ExitStatus::Code(1));
+      EXPECT_EQ(run.errors, "nthroots: out of memory\n");
+      EXPECT_EQ(whole.compare(0, run.output.size(), run.output), 0) << "not a beginning of the listing";
+    }
+  }
+}
+
+// Sent by another process, SIGPIPE and SIGXFSZ end the one-shot command as
+// they end the dialogue (a write's own EPIPE or EFBIG does not: see above).
+TEST(CommandLine, SigpipeAndSigxfszFromOutsideEndTheListing) {
+  for (int signal_number : {SIGPIPE, SIGXFSZ}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    ChildProcess child;
+    ASSERT_TRUE(child.Start(ProgramOptions({.arguments = {"2147483647", "8", "0"}, .input_from = ChildStream::Null()})))
+        << child.Error();
+    char buffer[4096];
+    ASSERT_GT(read(child.Output(), buffer, sizeof buffer), 0);
+    child.Signal(signal_number);
+    const ChildRun rest = FinishProgram(child);
+    EXPECT_EQ(rest.status, ExitStatus::Signal(signal_number));
+    EXPECT_EQ(rest.errors, "");
   }
 }
 

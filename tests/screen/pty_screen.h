@@ -111,6 +111,8 @@ class PtyScreen {
 
   /// Sends a signal to the program's process.
   void Kill(int signal);
+  /// The program's process id, for a signal to one of its threads.
+  pid_t Pid() const { return child_.Pid(); }
   /// Closes the terminal's master side: the program sees a hangup.
   void CloseMaster();
   /// Makes the program's next read see the end of its input, as a

@@ -241,12 +241,40 @@ void NoCoreFile() {
 #endif
 }
 
+// The thread that installed the handlers: the program's own, which writes
+// the output and changes the terminal.
+std::atomic<long> g_main_thread{0};
+
+// Sent by another process, a fault signal is as asynchronous as any other,
+// and the main thread's to act on: taken by another thread (a worker, which
+// holds every other signal back), it is passed on there, and that thread
+// goes on. A worker cannot hold the fault signals back instead: a real fault
+// with its signal held back ends the process at once, without a handler,
+// so without the restore. A real fault (raised by the kernel, or by the
+// thread's own abort or raise) is handled on the thread it happened on.
+bool PassedToMainThread(int signal_number, const siginfo_t* info) {
+#if defined(__linux__)
+  const long main_thread = g_main_thread.load();
+  if (info == nullptr || main_thread == 0 || info->si_code > 0 || info->si_pid == getpid()) return false;
+  if (ThreadId() == main_thread) return false;
+  return syscall(SYS_tgkill, static_cast<long>(getpid()), main_thread, signal_number) == 0;
+#else
+  (void)signal_number;
+  (void)info;
+  return false;
+#endif
+}
+
 void OnEndingSignal(int signal_number, siginfo_t* info, void*) {
   const int saved_errno = errno;
   // Raised by our own write (a reader gone, a file too large): that write
   // fails with EPIPE or EFBIG and the program reports it as it should.
   if ((signal_number == SIGPIPE || signal_number == SIGXFSZ) && info != nullptr && info->si_code == SI_USER &&
       info->si_pid == getpid()) {
+    errno = saved_errno;
+    return;
+  }
+  if (PassedToMainThread(signal_number, info)) {
     errno = saved_errno;
     return;
   }
@@ -374,6 +402,7 @@ void FinalRestore() {
 }
 
 void InstallHandlers() {
+  g_main_thread.store(ThreadId());
   // Inside a handler every other signal waits, but for the stops of a
   // background process: the kernel stops us there rather than let a handler
   // change a terminal that is not ours.

@@ -14,11 +14,16 @@ namespace nthroots {
 namespace {
 
 // A new thread starts with the mask of the thread that starts it: held back
-// here, the signals are never the worker's, not even for a moment.
+// here, the signals are never the worker's, not even for a moment. SIGABRT
+// stays open, as the fault signals do: the worker's own abort() raises it,
+// and one sent from outside that a worker takes is passed on to the
+// program's own thread by the handler (held back, one sent to the worker
+// alone would wait there for ever).
 class AsyncSignalsBlocked {
  public:
   AsyncSignalsBlocked() {
-    const sigset_t async = posix::AsyncSignals();
+    sigset_t async = posix::AsyncSignals();
+    sigdelset(&async, SIGABRT);
     blocked_ = pthread_sigmask(SIG_BLOCK, &async, &previous_) == 0;
   }
   ~AsyncSignalsBlocked() {
@@ -34,9 +39,18 @@ class AsyncSignalsBlocked {
 
 }  // namespace
 
+// Named, so that a profiler or a signal test can tell them from the
+// program's own thread (and a sanitizer's).
+constexpr char kWorkerName[] = "nthroots worker";
+
 std::thread StartWorkerThread(std::function<void()> work) {
   AsyncSignalsBlocked blocked;
-  return std::thread(std::move(work));
+  return std::thread([work = std::move(work)] {
+#if defined(__linux__)
+    pthread_setname_np(pthread_self(), kWorkerName);
+#endif
+    work();
+  });
 }
 
 int UsableCores() {

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -10,14 +9,50 @@
 #include "console/platform/windows_console.h"
 #endif
 
+#if !defined(_WIN32)
+#include <signal.h>
+#include <unistd.h>
+#endif
+
 namespace nthroots {
 
-StandardOutput::StandardOutput() {
-#ifdef SIGPIPE
-  std::signal(SIGPIPE, SIG_IGN);  // a reader that has gone: EPIPE
+#if !defined(_WIN32)
+namespace {
+
+// Our own write to a reader that has gone, or past the file-size limit,
+// raises SIGPIPE or SIGXFSZ from this process: that write fails with EPIPE
+// or EFBIG, and the caller reports it. Sent by another process, either
+// signal ends the program by its default action, as in the dialogue.
+void OnOutputSignal(int signal_number, siginfo_t* info, void*) {
+  if (info != nullptr && info->si_code == SI_USER && info->si_pid == getpid()) return;
+  const int saved_errno = errno;
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  sigaction(signal_number, &default_action, nullptr);
+  // Held back while the handler runs: it ends the program as it returns.
+  raise(signal_number);
+  errno = saved_errno;
+}
+
+// Unless whoever started us ignores the signal: then it stays ignored.
+void CatchOutputSignal(int signal_number) {
+  struct sigaction previous {};
+  if (sigaction(signal_number, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) return;
+  struct sigaction action {};
+  action.sa_sigaction = OnOutputSignal;
+  action.sa_flags = SA_SIGINFO;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal_number, &action, nullptr);
+}
+
+}  // namespace
 #endif
-#ifdef SIGXFSZ
-  std::signal(SIGXFSZ, SIG_IGN);  // past the file-size limit: EFBIG
+
+StandardOutput::StandardOutput() {
+#if !defined(_WIN32)
+  CatchOutputSignal(SIGPIPE);
+  CatchOutputSignal(SIGXFSZ);
 #endif
 }
 

@@ -11,7 +11,8 @@ namespace nthroots {
 
 class StandardOutput final : public TerminalIo {
  public:
-  /// Output that has gone shows up as a failed write, not as a signal.
+  /// Output that has gone shows up as a failed write, not as a signal; the
+  /// same signals sent by another process end the program.
   StandardOutput();
 
   ReadStatus Read(std::uint8_t* buffer, std::size_t capacity, std::size_t* count, int timeout_ms) override;
