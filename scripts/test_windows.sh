@@ -47,8 +47,10 @@ if [ ! -f "$gtest/install/lib/cmake/GTest/GTestConfig.cmake" ]; then
 fi
 
 echo "== mingw-w64: nthroots.exe and the tests"
-cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-  -DGTest_DIR="$gtest/install/lib/cmake/GTest" >/dev/null
+# --fresh and the tests asked for: a build folder configured by hand
+# without them must not make this stage pass on no tests.
+cmake --fresh -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+  -DNTHROOTS_TESTS=ON -DGTest_DIR="$gtest/install/lib/cmake/GTest" >/dev/null
 cmake --build "$build" -j "$jobs"
 # Under pipefail a reader that stops early (grep -q) can fail the writer with
 # SIGPIPE and so the whole check: here every reader reads to the end.
@@ -75,7 +77,7 @@ if [ $speed = 1 ]; then
   done
   exit 0
 fi
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 150 --repeat after-timeout:2
+ctest --test-dir "$build" --no-tests=error --output-on-failure -j "$jobs" --timeout 150 --repeat after-timeout:2
 
 echo "== wine: pipe sessions against the Linux build"
 # A long session: every entry form, display form and digit count, with

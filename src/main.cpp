@@ -38,7 +38,7 @@ using namespace nthroots;
 /// the user's text (a file name): no control byte of it reaches the terminal.
 void Complain(std::string_view what) {
   std::string message = "nthroots: ";
-  message.append(EscapeControls(what, LocaleCharsetIsUtf8()));
+  message.append(EscapeControls(what, MessagesAreUtf8()));
   message += '\n';
   WriteStandardError(message);
 }

@@ -8,7 +8,6 @@
 #include "dialogue/input_checks.h"
 #include "dialogue/settings.h"
 #include "text/escaped_text.h"
-#include "text/locale_charset.h"
 #include "text/number_format.h"
 #include "text/number_parse.h"
 
@@ -53,7 +52,7 @@ std::string RangeText(std::int32_t least, std::int32_t most) {
 // not carry a command to the terminal.
 std::string Quoted(std::string_view text) {
   std::string out = "'";
-  out.append(EscapeControls(text, LocaleCharsetIsUtf8()));
+  out.append(EscapeControls(text, MessagesAreUtf8()));
   out.push_back('\'');
   return out;
 }

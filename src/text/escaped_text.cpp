@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "text/locale_charset.h"
+
 namespace nthroots {
 namespace {
 
@@ -80,6 +82,14 @@ std::string EscapeControls(std::string_view text, bool utf8) {
     }
   }
   return out;
+}
+
+bool MessagesAreUtf8() {
+#if defined(_WIN32)
+  return true;
+#else
+  return LocaleCharsetIsUtf8();
+#endif
 }
 
 }  // namespace nthroots

@@ -17,4 +17,9 @@ namespace nthroots {
 /// points above U+10FFFF are not valid); otherwise one byte is one character.
 std::string EscapeControls(std::string_view text, bool utf8);
 
+/// Whether the program's messages, and the user's text they quote, are
+/// UTF-8: on Windows always (the command line arrives as UTF-16 and is kept
+/// as UTF-8), elsewhere when the locale's character set is.
+bool MessagesAreUtf8();
+
 }  // namespace nthroots
