@@ -21,11 +21,15 @@ inline constexpr std::size_t kShownDigitsRoom = 2 * 8;
 
 namespace detail {
 
-// The decimals of 0 to 10^d - 1 for d = 1 to 4, one word each: the d digit
+// The decimals of 0 to 10^d - 1 for d = 1 to 3, one word each: the d digit
 // characters in bytes 0 to d - 1 and, in the top byte, how many of them the
-// general text shows (up to the last nonzero one; 0 for none).
-inline constexpr int kTabledDecimals = 4;
-inline constexpr std::size_t kDecimalsTableSize = 10 + 100 + 1000 + 10000;
+// general text shows (up to the last nonzero one; 0 for none). Four digits
+// would take 80 KiB more of the program's image, which a process held to a
+// small address space cannot spare; they are made of two entries of two.
+inline constexpr int kTabledDecimals = 3;
+// Four decimals are two table entries of two.
+inline constexpr int kPairedDecimals = 4;
+inline constexpr std::size_t kDecimalsTableSize = 10 + 100 + 1000;
 inline constexpr int kCountShift = 56;
 
 struct DecimalsTable {
@@ -160,6 +164,15 @@ class TShownDigits {
       const std::uint64_t entry = table_[fraction];
       digits = entry & ((std::uint64_t{1} << detail::kCountShift) - 1);
       count = static_cast<int>(entry >> detail::kCountShift);
+    } else if (decimals_ == detail::kPairedDecimals) {
+      // Two halves of two digits each from the table's two-digit part.
+      const std::uint64_t* pairs = detail::kDecimalsTable.entry + detail::kDecimalsTable.start[2];
+      const std::uint64_t high = pairs[fraction / 100];
+      const std::uint64_t low = pairs[fraction % 100];
+      const std::uint64_t chars_mask = (std::uint64_t{1} << detail::kCountShift) - 1;
+      digits = (high & chars_mask) | ((low & chars_mask) << 16);
+      const int low_count = static_cast<int>(low >> detail::kCountShift);
+      count = low_count != 0 ? 2 + low_count : static_cast<int>(high >> detail::kCountShift);
     } else {
       const int drop = 8 * (8 - decimals_);
       digits = detail::Encode8(static_cast<std::uint32_t>(fraction)) >> drop;
