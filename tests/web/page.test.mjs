@@ -344,7 +344,7 @@ test('the title stays readable on the light and on the dark scheme', async () =>
         return { fg: colour, background: theme.background };
       });
       assert.ok(fg, `${colorScheme}: the title has a colour of its own`);
-      assert.ok(contrast(fg, background) >= 3, `${colorScheme}: ${fg} on ${background}`);
+      assert.ok(contrast(fg, background) >= 4.5, `${colorScheme}: ${fg} on ${background}`);
       if (colorScheme === 'light') await session.screenshot('light-title.png');
     } finally {
       await session.close();
