@@ -5,6 +5,7 @@
 
 #include "console/keys/key_codes.h"
 #include "console/platform/cell_console.h"
+#include "console/screen/plain_text_lines.h"
 #include "text/locale_charset.h"
 #include "text/number_format.h"
 
@@ -89,6 +90,12 @@ void Console::ShowPicture(std::string_view svg, std::string_view description) {
 
 // No resize check of its own: the writer takes notices on its clock.
 void Console::WriteLines(std::string_view lines) { screen_.PutLines(lines); }
+
+void Console::WriteLines(std::string_view lines, std::int64_t plain_line_feeds) {
+  screen_.PutLines(lines, plain_line_feeds);
+}
+
+std::int64_t Console::PlainLineFeeds(std::string_view lines) { return nthroots::PlainLineFeeds(lines); }
 
 KeyEvent Console::NextEvent() {
   if (CellConsole* cells = io_.Cells()) {

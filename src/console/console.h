@@ -45,6 +45,12 @@ class Console {
   /// For a listing: whole lines, each ending in LineEnd(), shown as Write
   /// would show them; as plain text a large piece goes out in one write.
   void WriteLines(std::string_view lines);
+  /// The same for lines whose PlainLineFeeds the caller has taken already
+  /// (-1: not plain text), where they were made: a listing's worker checks
+  /// its lines while they are in its own cache, and the writer does not
+  /// read them again.
+  void WriteLines(std::string_view lines, std::int64_t plain_line_feeds);
+  static std::int64_t PlainLineFeeds(std::string_view lines);
   /// The line end that WriteLines takes: "\n" as plain text, "\r\n" on a
   /// terminal.
   std::string_view LineEnd() const { return screen_.LineEnd(); }

@@ -187,8 +187,10 @@ class ParallelListing {
         }
         continue;
       }
-      // The slot is the writer's until it hands it back.
-      console_.WriteLines({slot->data.get(), slot->length});
+      // The slot is the writer's until it hands it back. Its worker checked
+      // the lines already: read here, they would only come back to that
+      // worker's cache for the next run at a cost.
+      console_.WriteLines({slot->data.get(), slot->length}, slot->line_feeds);
       const std::int64_t run_last = RunLast(r);
       for (std::int64_t k = slot->next; k <= run_last;) {
         k = WriteRootLines(slot->data.get(), &slot->length, roots_, digits_, k, run_last, line_end_, kRunBytes);
@@ -223,6 +225,7 @@ class ParallelListing {
     bool taken_over = false;   // the writer formats the run itself: this copy is dropped
     std::size_t length = 0;
     std::int64_t next = 0;
+    std::int64_t line_feeds = -1;  // Console::PlainLineFeeds of the lines (plain text only)
   };
   struct Worker {
     std::array<Slot, kMaxSlotsPerWorker> slots;
@@ -341,6 +344,7 @@ class ParallelListing {
         std::size_t length = 0;
         const std::int64_t next =
             WriteRootLines(slot->data.get(), &length, roots_, digits_, RunFirst(r), RunLast(r), line_end_, kRunBytes);
+        const std::int64_t line_feeds = plain_text_ ? Console::PlainLineFeeds({slot->data.get(), length}) : -1;
         const Clock::duration took = Clock::now() - start;
         lock.lock();
         run_time_ = took;
@@ -351,6 +355,7 @@ class ParallelListing {
         }
         slot->length = length;
         slot->next = next;
+        slot->line_feeds = line_feeds;
         slot->ready = true;
         if (writer_waits_for_ == r) ready_.notify_one();
       }
@@ -368,6 +373,8 @@ class ParallelListing {
   const TComplexRoots& roots_;
   const int digits_;
   const std::string_view line_end_;
+  // Lines as plain text (not through a window's cells): the workers check them.
+  const bool plain_text_ = line_end_ == "\n";
   const std::int64_t first_;
   const std::int64_t last_;
   const std::int64_t run_roots_;

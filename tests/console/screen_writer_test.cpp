@@ -1,4 +1,5 @@
 #include "console/screen/screen_writer.h"
+#include "console/screen/plain_text_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -459,6 +460,15 @@ TEST(ScreenWriterLines, SameResultAsPut) {
       EXPECT_EQ(lines.Written(b), put.Written(a));
       EXPECT_EQ(b.Column(), a.Column());
       EXPECT_EQ(b.Row(), a.Row());
+      // The same with the lines checked beforehand, as a listing's worker
+      // checks them.
+      Window checked(10, 4, kind);
+      ScreenWriter d(checked.io);
+      d.Put(c.before);
+      d.PutLines(text, PlainLineFeeds(text));
+      EXPECT_EQ(checked.Written(d), put.Written(a));
+      EXPECT_EQ(d.Column(), a.Column());
+      EXPECT_EQ(d.Row(), a.Row());
     }
   }
   Window plain(10, 4, OutputKind::kPlain);

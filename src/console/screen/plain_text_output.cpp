@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "console/screen/glyph_text.h"
+#include "console/screen/plain_text_lines.h"
 #include "console/screen/screen_writer.h"
 
 namespace nthroots {
@@ -19,6 +20,8 @@ constexpr std::size_t kRowRoom = 512;
 // Sixteen bytes as one vector (a GCC and clang extension, plain SSE2 on
 // x86-64): a comparison gives -1 in every lane where it holds.
 using Bytes16 = unsigned char __attribute__((vector_size(16)));
+
+}  // namespace
 
 // Whether every byte is printable ASCII or a line feed, and how many line
 // feeds there are: sixteen bytes at a time, the line feeds counted per lane
@@ -58,8 +61,6 @@ bool PlainTextLines(std::string_view text, std::int64_t* line_feeds) {
   return true;
 }
 
-}  // namespace
-
 PlainTextOutput::PlainTextOutput(TerminalIo& io) : ByteOutput(io) { row_.reserve(kRowRoom); }
 
 void PlainTextOutput::DrawText(const ScreenCursor& at, std::string_view text, std::uint8_t, RowEnd) {
@@ -93,9 +94,11 @@ bool PlainTextOutput::Clear(std::uint8_t) {
   return true;
 }
 
-bool PlainTextOutput::TakeLines(std::string_view lines, std::int64_t* line_feeds) {
-  if (!row_.empty() || lines.empty() || lines.back() != output_byte::kLineFeed ||
-      !PlainTextLines(lines, line_feeds)) {
+bool PlainTextOutput::TakeLines(std::string_view lines, std::int64_t* line_feeds, std::int64_t known_line_feeds) {
+  if (!row_.empty() || lines.empty() || lines.back() != output_byte::kLineFeed) return false;
+  if (known_line_feeds >= 0) {
+    *line_feeds = known_line_feeds;
+  } else if (!PlainTextLines(lines, line_feeds)) {
     return false;
   }
   // Rows of plain text that start in the left column come out exactly as

@@ -28,7 +28,7 @@ class PlainTextOutput final : public ByteOutput {
   bool Clear(std::uint8_t attribute) override;
   bool Resize(const ScreenCursor&, RowEnd, std::uint8_t) override { return false; }
   void Repaint(const ScreenCells&, const ScreenCursor&) override {}
-  bool TakeLines(std::string_view lines, std::int64_t* line_feeds) override;
+  bool TakeLines(std::string_view lines, std::int64_t* line_feeds, std::int64_t known_line_feeds) override;
   void Flush(const ScreenCursor& cursor) override;
 
  private:

@@ -89,7 +89,12 @@ class ScreenOutput {
   /// Whole lines of printable ASCII, each ending in "\n", from the first
   /// column of an empty row, as the output's own: true when taken, with
   /// the number of line feeds. False: they take the way of Put.
-  virtual bool TakeLines(std::string_view /*lines*/, std::int64_t* /*line_feeds*/) { return false; }
+  /// known_line_feeds >= 0: the lines are known to be plain text with that
+  /// many line feeds (PlainTextLines, where they were made).
+  virtual bool TakeLines(std::string_view /*lines*/, std::int64_t* /*line_feeds*/,
+                         std::int64_t /*known_line_feeds*/) {
+    return false;
+  }
   /// A few dozen lines have passed: output that is due goes out.
   virtual void ClockCheck() {}
   /// Everything shown so far reaches the medium, its cursor at `cursor`.

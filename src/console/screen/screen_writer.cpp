@@ -104,10 +104,10 @@ void ScreenWriter::Put(std::string_view bytes) {
   output_->PutDone();
 }
 
-void ScreenWriter::PutLines(std::string_view lines) {
+void ScreenWriter::PutLines(std::string_view lines, std::int64_t plain_line_feeds) {
   CheckOutput();
   std::int64_t line_feeds = 0;
-  if (cursor_.column != 1 || !output_->TakeLines(lines, &line_feeds)) {
+  if (cursor_.column != 1 || !output_->TakeLines(lines, &line_feeds, plain_line_feeds)) {
     Put(lines);
     return;
   }

@@ -98,7 +98,9 @@ class ScreenWriter {
   /// As plain text, lines of printable ASCII that start in the left column
   /// go out as they stand, a large piece in one write straight from the
   /// caller's buffer; in a window they take Put's way through the cells.
-  void PutLines(std::string_view lines);
+  /// plain_line_feeds >= 0: the lines are known to be plain text with that
+  /// many line feeds (PlainLineFeeds), so they are not read again here.
+  void PutLines(std::string_view lines, std::int64_t plain_line_feeds = -1);
 
   /// Draws the byte's glyph in the cell under the cursor and moves on, also
   /// for the bytes that Put treats as controls (a typed Ctrl+G is seen).
