@@ -1,5 +1,7 @@
 #include "console/keys/terminal_reply.h"
 
+#include <cstdint>
+
 #include "console/keys/key_codes.h"
 
 namespace nthroots {
@@ -50,6 +52,18 @@ bool IsFinalByte(char c) { return c >= 0x40 && c <= 0x7E; }
 
 bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
+// A string reply ends with BEL, with ST (ESC \\) or, as rxvt-unicode ends
+// it, with a bare ESC: the byte after an ESC tells which. The length of the
+// end at bytes[i]; 0 when bytes[i] ends nothing; kEndNotYetKnown when an
+// ESC is the last byte so far.
+constexpr std::size_t kEndNotYetKnown = SIZE_MAX;
+std::size_t ReplyEndAt(std::string_view bytes, std::size_t i) {
+  if (bytes[i] == kBel) return 1;
+  if (bytes[i] != kEsc) return 0;
+  if (i + 1 == bytes.size()) return kEndNotYetKnown;
+  return bytes[i + 1] == kStFinal ? 2 : 1;
+}
+
 }  // namespace
 
 OscReply MatchOscReply(std::string_view bytes) {
@@ -73,23 +87,18 @@ OscReply MatchOscReply(std::string_view bytes) {
   for (; i < bytes.size(); ++i) {
     const char c = bytes[i];
     if (i >= kMaxColourReply) break;
-    if (c == kBel || c == kEsc) {
-      // Ended by BEL, by ST (ESC \\) or, as rxvt-unicode ends it, by a bare
-      // ESC: the byte after an ESC tells which.
-      bool st = false;
-      if (c == kEsc) {
-        if (i + 1 == bytes.size()) {
-          reply.match = OscReply::Match::kPartial;
-          return reply;
-        }
-        st = bytes[i + 1] == kStFinal;
-        // An answer that ST would end past the limit is broken already, so
-        // that no answer of more than kMaxColourReply bytes is ever taken.
-        if (st && i + 2 > kMaxColourReply) break;
-      }
+    const std::size_t end = ReplyEndAt(bytes, i);
+    if (end == kEndNotYetKnown) {
+      reply.match = OscReply::Match::kPartial;
+      return reply;
+    }
+    if (end != 0) {
+      // An answer that its end would take past the limit is broken already,
+      // so that no answer of more than kMaxColourReply bytes is ever taken.
+      if (i + end > kMaxColourReply) break;
       reply.match = OscReply::Match::kComplete;
       reply.text = bytes.substr(text_start, i - text_start);
-      reply.length = i + (st ? 2 : 1);
+      reply.length = i + end;
       return reply;
     }
     if (c < 0x20 || c > 0x7E) break;
@@ -181,18 +190,15 @@ VersionReply MatchVersionReply(std::string_view bytes) {
   for (std::size_t i = kVersionReplyStart.size(); i < bytes.size(); ++i) {
     const char c = bytes[i];
     if (i >= kMaxVersionReply) break;
-    if (c == kBel || c == kEsc) {
-      bool st = false;
-      if (c == kEsc) {
-        if (i + 1 == bytes.size()) {
-          reply.match = OscReply::Match::kPartial;
-          return reply;
-        }
-        st = bytes[i + 1] == kStFinal;
-      }
+    const std::size_t end = ReplyEndAt(bytes, i);
+    if (end == kEndNotYetKnown) {
+      reply.match = OscReply::Match::kPartial;
+      return reply;
+    }
+    if (end != 0) {
       reply.match = OscReply::Match::kComplete;
       reply.name = bytes.substr(kVersionReplyStart.size(), i - kVersionReplyStart.size());
-      reply.length = i + (st ? 2 : 1);
+      reply.length = i + end;
       return reply;
     }
     if (c < 0x20 || c > 0x7E) {
