@@ -3,7 +3,8 @@
 // child process of its own, taken in turns `rounds` times. Reports the best
 // wall time of each, its speed against one thread, the CPU time the
 // process used (and that over the wall time: how many cores were busy),
-// its context switches, the workers that ran and the peak memory. Run it
+// its context switches, the workers that ran, the runs the writer took
+// over from a stalled worker and the peak memory. Run it
 // beside a program that keeps every core busy to see the workers on a
 // loaded machine.
 //
@@ -37,6 +38,7 @@ struct Run {
   long involuntary_switches = 0;
   long peak_kib = 0;
   int workers = 0;
+  int taken_over = 0;
 };
 
 // In the child: the listing to standard output; the workers that ran go
@@ -46,15 +48,16 @@ struct Run {
   const nthroots::TComplexRoots roots = nthroots::ComputeRoots(nthroots::TComplex{nthroots::FormNames[3], 8, 0}, n, nthroots::FormNames[0]);
   nthroots::ListingOptions options;
   options.threads = threads;
-  int workers = 0;
-  options.workers_started = &workers;
+  int workers[2] = {0, 0};
+  options.workers_started = &workers[0];
+  options.runs_taken_over = &workers[1];
   {
     nthroots::StandardOutput out;
     nthroots::Console console(out);
     nthroots::ListRoots(console, roots, 3, options);
     console.Flush();
   }
-  if (write(report, &workers, sizeof workers) != sizeof workers) _exit(1);
+  if (write(report, workers, sizeof workers) != sizeof workers) _exit(1);
   _exit(0);
 }
 
@@ -84,11 +87,14 @@ Run Measure(std::int32_t n, int threads, bool to_pipe) {
   rusage usage{};
   wait4(pid, &status, 0, &usage);
   run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || read(report[0], &run.workers, sizeof run.workers) <= 0) {
+  int reported[2] = {0, 0};
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || read(report[0], reported, sizeof reported) != sizeof reported) {
     std::fprintf(stderr, "the listing with %d threads failed (status %d)\n", threads, status);
     std::exit(1);
   }
   close(report[0]);
+  run.workers = reported[0];
+  run.taken_over = reported[1];
   auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
   run.cpu_seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   run.voluntary_switches = usage.ru_nvcsw;
@@ -124,13 +130,13 @@ int main(int argc, char** argv) {
   }
   std::printf("n = %d roots of 8, standard form, 3 digits, to %s; best of %d rounds\n", n,
               to_pipe ? "a pipe" : "/dev/null", rounds);
-  std::printf("%8s %8s %9s %9s %9s %9s %11s %11s %9s\n", "threads", "workers", "seconds", "speed", "cpu s", "busy",
-              "voluntary", "involuntary", "peak MiB");
+  std::printf("%8s %8s %9s %9s %9s %9s %11s %11s %11s %9s\n", "threads", "workers", "seconds", "speed", "cpu s",
+              "busy", "voluntary", "involuntary", "taken over", "peak MiB");
   for (std::size_t i = 0; i < counts.size(); ++i) {
     const Run& r = best[i];
-    std::printf("%8d %8d %9.3f %9.2f %9.3f %9.2f %11ld %11ld %9.1f\n", counts[i], r.workers, r.seconds,
+    std::printf("%8d %8d %9.3f %9.2f %9.3f %9.2f %11ld %11ld %11d %9.1f\n", counts[i], r.workers, r.seconds,
                 best[0].seconds / r.seconds, r.cpu_seconds, r.cpu_seconds / r.seconds, r.voluntary_switches,
-                r.involuntary_switches, static_cast<double>(r.peak_kib) / 1024.0);
+                r.involuntary_switches, r.taken_over, static_cast<double>(r.peak_kib) / 1024.0);
   }
   return 0;
 }

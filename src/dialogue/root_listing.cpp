@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -44,13 +45,21 @@ constexpr int kMaxWorkers = 6;
 constexpr std::size_t kRingBytes = std::size_t{3} << 19;  // 1.5 MiB
 constexpr int kMinSlotsPerWorker = 2;
 constexpr int kMaxSlotsPerWorker = 8;
-// A run its worker has not finished after this wait (it waits for its core
-// on a busy machine) the writer formats itself; the worker's copy is
-// dropped. At least four times as long as the last run took a worker, so
-// that on a quiet machine it does not happen.
-constexpr std::chrono::microseconds kTakeOverAfter{500};
-constexpr int kTakeOverRuns = 4;
+// A worker hands on its progress through a run piece by piece: what it has
+// formatted so far, for the writer to take over from.
+constexpr std::size_t kPieceBytes = 16 * 1024;
+// A run whose worker has shown no progress for this long (it waits for its
+// core on a busy machine) the writer finishes itself from the worker's last
+// piece on, so that one worker's wait does not hold up the others. Several
+// times what a piece takes on a quiet core, so that there it does not
+// happen.
+constexpr std::chrono::microseconds kTakeOverAfter{100};
+constexpr int kTakeOverPieces = 4;
 using Clock = std::chrono::steady_clock;
+// How a quiet core's time for a piece is followed: down at once, up by this
+// fraction of the difference, so that a piece its worker waited through
+// does not stretch the take-over's wait.
+constexpr int kPieceTimeRise = 16;
 // The screen writer's flush clock, for the writer waiting on a run.
 constexpr std::chrono::milliseconds kFlushWait{30};
 // The pool grows by one when, since it last grew (at least this long ago),
@@ -108,10 +117,90 @@ class RootLabel {
     if (padded_ && single_digit) text_[end_++] = ' ';
   }
 
-  const bool padded_;
+  bool padded_;
   char text_[kDigitsEnd + kCopyBytes] = {};
   std::size_t begin_ = kDigitsEnd;
   std::size_t end_ = kDigitsEnd;
+};
+
+/// The lines of roots first to last (clamped to 1..roots.size()), written
+/// piece by piece in order: one rotation and one label for the whole range.
+class RootLines {
+ public:
+  RootLines(const TComplexRoots& roots, int digits, std::int64_t first, std::int64_t last, std::string_view line_end)
+      : roots_(roots),
+        digits_(digits),
+        line_end_(line_end),
+        next_(std::max<std::int64_t>(first, 1)),
+        last_(std::min<std::int64_t>(last, roots.size())),
+        label_(next_, roots.size()),
+        // The roots in order: their shown values straight from the rotation
+        // wherever it vouches for them, otherwise the exact way.
+        rotation_(roots, digits, static_cast<std::int32_t>(next_ - 1), static_cast<std::int32_t>(last_ - 1)),
+        writer_(rotation_.Form(), digits, rotation_.Modulus()),
+        short_end_(line_end.size() <= sizeof end_) {
+    root_.Form = roots.Form();
+    if (short_end_) std::memcpy(end_, line_end.data(), line_end.size());
+  }
+
+  /// The first root not yet written (last + 1 once all are).
+  std::int64_t Next() const { return next_; }
+  bool Done() const { return next_ > last_; }
+
+  /// Writes the next lines at out (room for byte_limit + kMaxRootLine
+  /// bytes), each byte once, stopping before a line once byte_limit bytes or
+  /// more are written, or after the last; returns the bytes written.
+  std::size_t Write(char* out, std::size_t byte_limit) {
+    // Locals, which the bytes written cannot alias: members could be
+    // reloaded after every store.
+    char* o = out;
+    std::int64_t k = next_;
+    const std::int64_t last = last_;
+    RootLabel label = label_;
+    const std::string_view line_end = line_end_;
+    const bool short_end = short_end_;
+    char end[sizeof end_];
+    std::memcpy(end, end_, sizeof end);
+    while (k <= last) {
+      o += label.CopyTo(o);
+      // The next label at once: its digits are stored bytewise, and the next
+      // line's wide copy of them must not wait for those stores.
+      label.Next();
+      ShownRoot shown;
+      if (rotation_.Next(shown)) {
+        o += writer_.Write(o, shown.a, shown.b);
+      } else {
+        roots_.Components(static_cast<std::int32_t>(k - 1), root_.A, root_.B);
+        o += WriteComplexText(o, root_, digits_);
+      }
+      // The line end (one or two bytes) as one fixed-size copy too.
+      if (short_end) {
+        std::memcpy(o, end, sizeof end);
+      } else {
+        std::memcpy(o, line_end.data(), line_end.size());
+      }
+      o += line_end.size();
+      ++k;
+      if (static_cast<std::size_t>(o - out) >= byte_limit) break;
+    }
+    next_ = k;
+    label_ = label;
+    return static_cast<std::size_t>(o - out);
+  }
+
+ private:
+  const TComplexRoots& roots_;
+  const int digits_;
+  const std::string_view line_end_;
+  std::int64_t next_;
+  const std::int64_t last_;
+  // One record for all lines: its form is set once, its numbers per root.
+  TComplex root_;
+  RootLabel label_;
+  TRootRotation rotation_;
+  const TShownComplexWriter writer_;
+  char end_[2] = {};
+  const bool short_end_;
 };
 
 // The longest of the lines of roots sampled evenly from first to last.
@@ -129,20 +218,25 @@ std::size_t LongestSampledLine(const TComplexRoots& roots, int digits, std::int6
 
 /// Roots first to last in runs of run_roots consecutive roots. A worker
 /// claims the next run whenever one of its buffers is free, formats the
-/// whole run there without a pause and hands it over; the writer emits the
-/// runs in order. A run whose lines turn out longer than its buffer holds is
-/// finished by the writer, and one that is late is formatted by the writer
-/// itself. The pool starts with one worker, and the writer adds one when it
-/// has waited for runs much of the time while no worker waited for a buffer:
-/// an output that takes the lines no faster (a terminal, a pipe to a
-/// slow reader) keeps few workers, and none sleeps and wakes for every run.
-/// A worker that cannot be had (no memory for its buffers, no thread)
+/// whole run there without a pause, handing on its progress piece by piece,
+/// and hands the run over; the writer emits the runs in order. A run whose
+/// lines turn out longer than its buffer holds is finished by the writer,
+/// and so is one whose worker has stalled, from the last piece that worker
+/// handed on. The pool starts with one worker, and the writer adds one when
+/// it has waited for runs much of the time while no worker waited for a
+/// buffer: an output that takes the lines no faster (a terminal, a pipe to
+/// a slow reader) keeps few workers, and none sleeps and wakes for every
+/// run. A worker that cannot be had (no memory for its buffers, no thread)
 /// leaves the work to those already there.
+///
+/// The hand-offs go through atomics, with no lock: on a busy machine a
+/// thread that waits for its core while it holds a lock would hold up all
+/// the others. The lock and its condition variables serve only to sleep.
 class ParallelListing {
  public:
   ParallelListing(Console& console, const TComplexRoots& roots, int digits, std::int64_t first,
                   std::int64_t last, std::int64_t run_roots, int max_workers, char* own_block,
-                  std::size_t own_block_bytes, int* workers_started)
+                  std::size_t own_block_bytes, const ListingOptions& options)
       : console_(console),
         roots_(roots),
         digits_(digits),
@@ -156,18 +250,18 @@ class ParallelListing {
                                      kMaxSlotsPerWorker)),
         own_block_(own_block),
         own_block_bytes_(own_block_bytes),
-        workers_started_(workers_started) {
+        workers_started_(options.workers_started),
+        runs_taken_over_(options.runs_taken_over),
+        worker_pause_(options.worker_pause) {
     AddWorker();
   }
 
   ~ParallelListing() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stop_ = true;
-    }
-    for (int w = 0; w < started_; ++w) workers_[static_cast<std::size_t>(w)]->wake.notify_one();
+    stop_.store(true);
+    for (int w = 0; w < started_; ++w) Wake(*workers_[static_cast<std::size_t>(w)]);
     for (int w = 0; w < started_; ++w) workers_[static_cast<std::size_t>(w)]->thread.join();
     if (workers_started_ != nullptr) *workers_started_ = started_;
+    if (runs_taken_over_ != nullptr) *runs_taken_over_ = taken_over_;
   }
 
   ParallelListing(const ParallelListing&) = delete;
@@ -178,34 +272,21 @@ class ParallelListing {
   /// The writer: every run in order. Throws what the writer or a worker met.
   void Run() {
     for (std::int64_t r = 0; r < runs_; ++r) {
-      Slot* const slot = AwaitRun(r);
-      if (slot == nullptr) {
-        for (std::int64_t k = RunFirst(r); k <= RunLast(r);) {
-          std::size_t length = 0;
-          k = WriteRootLines(own_block_, &length, roots_, digits_, k, RunLast(r), line_end_, own_block_bytes_);
-          console_.WriteLines({own_block_, length});
-        }
-        continue;
-      }
-      // The slot is the writer's until it hands it back. Its worker checked
-      // the lines already: read here, they would only come back to that
-      // worker's cache for the next run at a cost.
-      console_.WriteLines({slot->data.get(), slot->length}, slot->line_feeds);
+      const Handoff got = AwaitRun(r);
+      // The worker checked its lines already: read here, they would only
+      // come back to that worker's cache for the next run at a cost.
+      if (got.done.length > 0) console_.WriteLines({got.slot->data.get(), got.done.length}, got.done.line_feeds);
+      // What the worker did not write: a run longer than its buffer, a run
+      // taken over, or one no worker claimed.
       const std::int64_t run_last = RunLast(r);
-      for (std::int64_t k = slot->next; k <= run_last;) {
-        k = WriteRootLines(slot->data.get(), &slot->length, roots_, digits_, k, run_last, line_end_, kRunBytes);
-        console_.WriteLines({slot->data.get(), slot->length});
+      if (got.done.next <= run_last) {
+        RootLines rest(roots_, digits_, got.done.next, run_last, line_end_);
+        while (!rest.Done()) console_.WriteLines({own_block_, rest.Write(own_block_, own_block_bytes_)});
       }
-      Worker* const owner = slot->owner;
-      bool wake = false;
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        slot->run = kFree;
-        slot->ready = false;
-        Claimed(r) = nullptr;
-        wake = owner->waiting;
-      }
-      if (wake) owner->wake.notify_one();
+      if (got.slot == nullptr) continue;
+      Claimed(r).store(nullptr, std::memory_order_relaxed);
+      got.slot->state.store(kIdle);
+      if (got.slot->owner->waiting.load()) Wake(*got.slot->owner);
     }
   }
 
@@ -215,29 +296,60 @@ class ParallelListing {
   // the slots there can be.
   static constexpr std::size_t kClaimedRing =
       std::max(std::size_t{kMinSlotsPerWorker} * kMaxWorkers, kRingBytes / kRunBytes);
+  // Every piece but a run's last fills its share of the buffer.
+  static constexpr std::size_t kPiecesPerRun = kRunBytes / kPieceBytes;
+  static_assert(kRunBytes % kPieceBytes == 0);
+
+  // A slot's states. Idle: its worker's to claim. Working: its worker
+  // formats a run there. Ready: the run is the writer's. Taken over: the
+  // writer goes on from the last piece handed on; the worker stops. Only
+  // the writer makes a slot idle again, once it has emitted what it took.
+  static constexpr int kIdle = 0;
+  static constexpr int kWorking = 1;
+  static constexpr int kReady = 2;
+  static constexpr int kTakenOver = 3;
 
   struct Worker;
+  // Data holds the run's lines from its first root to next - 1: length
+  // bytes, with line_feeds as Console::PlainLineFeeds (-1: not plain text).
+  struct Progress {
+    std::size_t length = 0;
+    std::int64_t next = 0;
+    std::int64_t line_feeds = -1;
+  };
   struct Slot {
     std::unique_ptr<char[]> data;
     Worker* owner = nullptr;
-    std::int64_t run = kFree;  // the run it holds
-    bool ready = false;        // data holds the run's lines from its first root to next - 1
-    bool taken_over = false;   // the writer formats the run itself: this copy is dropped
-    std::size_t length = 0;
-    std::int64_t next = 0;
-    std::int64_t line_feeds = -1;  // Console::PlainLineFeeds of the lines (plain text only)
+    std::atomic<int> state{kIdle};
+    std::int64_t run = kFree;  // the run it holds, set before it is claimed
+    // The progress after each piece; `pieces` of them are handed on.
+    std::array<Progress, kPiecesPerRun> piece{};
+    std::atomic<int> pieces{0};
   };
   struct Worker {
     std::array<Slot, kMaxSlotsPerWorker> slots;
     int slot_count = 0;
     std::condition_variable wake;  // one of its slots given back, or the end
-    bool waiting = false;
+    std::atomic<bool> waiting{false};
     std::thread thread;
   };
+  // What the writer emits of run r: slot's first done.length bytes, then
+  // the roots from done.next to the run's last.
+  struct Handoff {
+    Slot* slot = nullptr;
+    Progress done;
+  };
 
-  Slot*& Claimed(std::int64_t run) { return claimed_[static_cast<std::size_t>(run) % kClaimedRing]; }
+  std::atomic<Slot*>& Claimed(std::int64_t run) { return claimed_[static_cast<std::size_t>(run) % kClaimedRing]; }
   std::int64_t RunFirst(std::int64_t run) const { return first_ + run * run_roots_; }
   std::int64_t RunLast(std::int64_t run) const { return std::min(last_, RunFirst(run) + run_roots_ - 1); }
+
+  // Wakes a worker that sleeps (for a slot, or for the end). Under the lock,
+  // so it cannot come between the worker's last look and its sleep.
+  void Wake(Worker& worker) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    worker.wake.notify_one();
+  }
 
   // One worker more, with its buffers (made here: a worker allocates
   // nothing); none when either cannot be had, and no later attempt.
@@ -259,114 +371,166 @@ class ParallelListing {
     }
   }
 
-  // Run r once a worker has formatted it; nullptr when the writer is to
-  // format it itself. While the writer waits, what it has written so far
-  // goes out on the flush clock: the screen is never more than that behind.
-  Slot* AwaitRun(std::int64_t r) {
-    const Clock::time_point since = Clock::now();
-    std::unique_lock<std::mutex> lock(mutex_);
-    auto ready = [&] {
-      const Slot* slot = Claimed(r);
-      return failure_ != nullptr || (slot != nullptr && slot->run == r && slot->ready);
-    };
-    while (!ready()) {
-      // Every worker busy and still the writer waits, much of the time: one more.
-      const Clock::time_point now = Clock::now();
-      if (waiting_workers_ == 0 && started_ < max_workers_ && next_run_ < runs_ && now - grown_at_ >= kGrowAfter &&
-          kGrowWhenWaitingOneIn * waited_since_growth_ >= now - grown_at_) {
-        grown_at_ = now;
-        waited_since_growth_ = {};
-        lock.unlock();
-        AddWorker();
-        lock.lock();
-        continue;
-      }
-      const Clock::duration take_over = std::max<Clock::duration>(kTakeOverAfter, kTakeOverRuns * run_time_);
-      const Clock::duration waited = Clock::now() - since;
-      if (waited < take_over) {
-        writer_waits_for_ = r;
-        const Clock::duration wait = std::min<Clock::duration>(take_over - waited, kFlushWait);
-        const Clock::time_point wait_start = Clock::now();
-        const bool woken = ready_.wait_for(lock, wait, ready);
-        waited_since_growth_ += Clock::now() - wait_start;
-        writer_waits_for_ = kFree;
-        // A long wait: what was written so far goes out meanwhile.
-        if (!woken && wait == kFlushWait) {
-          lock.unlock();
-          console_.Flush();
-          lock.lock();
-        }
-      } else {
-        Slot* const late = Claimed(r);
-        if (late != nullptr) {
-          late->taken_over = true;
-          Claimed(r) = nullptr;
-          return nullptr;
-        }
-        if (next_run_ == r) {
-          ++next_run_;
-          return nullptr;
-        }
-      }
-    }
-    if (failure_ != nullptr) std::rethrow_exception(failure_);
-    return Claimed(r);
+  // The slot of run r when its worker is done with it.
+  Slot* ReadySlot(std::int64_t r) {
+    Slot* const slot = Claimed(r).load(std::memory_order_acquire);
+    return slot != nullptr && slot->run == r && slot->state.load() == kReady ? slot : nullptr;
   }
 
-  static Slot* FreeSlot(Worker& worker) {
+  static Progress Handed(const Slot& slot, std::int64_t run_first, bool plain_text) {
+    const int pieces = slot.pieces.load(std::memory_order_acquire);
+    if (pieces == 0) return Progress{0, run_first, plain_text ? 0 : -1};
+    return slot.piece[static_cast<std::size_t>(pieces - 1)];
+  }
+
+  // Run r once its worker is done with it, or as far as its worker has got
+  // when that has stalled. While the writer waits, what it has written so
+  // far goes out on the flush clock: the screen is never more than that
+  // behind.
+  Handoff AwaitRun(std::int64_t r) {
+    // The last progress seen, and when: the pieces of a claimed run, or -1
+    // while the run is not claimed.
+    Clock::time_point progress_at = Clock::now();
+    int progress = -1;
+    for (;;) {
+      if (failed_.load()) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::rethrow_exception(failure_);
+      }
+      if (Slot* const slot = ReadySlot(r)) return Handoff{slot, Handed(*slot, RunFirst(r), plain_text_)};
+      // Every worker busy and still the writer waits, much of the time: one more.
+      const Clock::time_point now = Clock::now();
+      if (waiting_workers_.load() == 0 && started_ < max_workers_ && next_run_.load() < runs_ &&
+          now - grown_at_ >= kGrowAfter && kGrowWhenWaitingOneIn * waited_since_growth_ >= now - grown_at_) {
+        grown_at_ = now;
+        waited_since_growth_ = {};
+        AddWorker();
+        continue;
+      }
+      Slot* const slot = Claimed(r).load(std::memory_order_acquire);
+      const bool claimed = slot != nullptr && slot->run == r;
+      const int seen = claimed ? slot->pieces.load(std::memory_order_relaxed) : -1;
+      if (seen != progress) {
+        progress = seen;
+        progress_at = now;
+      }
+      const Clock::duration take_over = std::max<Clock::duration>(
+          kTakeOverAfter, kTakeOverPieces * std::chrono::nanoseconds(piece_nanoseconds_.load(std::memory_order_relaxed)));
+      const Clock::duration still = now - progress_at;
+      if (still < take_over) {
+        const Clock::duration wait = std::min<Clock::duration>(take_over - still, kFlushWait);
+        bool woken = false;
+        {
+          std::unique_lock<std::mutex> lock(mutex_);
+          // Said before the last look: a worker that makes run r ready
+          // after it sees this and wakes the writer.
+          writer_waits_for_.store(r);
+          woken = ready_.wait_for(lock, wait, [&] { return failed_.load() || ReadySlot(r) != nullptr; });
+          writer_waits_for_.store(kFree);
+        }
+        waited_since_growth_ += Clock::now() - now;
+        // A long wait: what was written so far goes out meanwhile.
+        if (!woken && wait == kFlushWait) console_.Flush();
+      } else if (claimed) {
+        // Its worker has stalled: the writer goes on from its last piece,
+        // which the worker no longer touches.
+        int working = kWorking;
+        if (slot->state.compare_exchange_strong(working, kTakenOver)) {
+          ++taken_over_;
+          return Handoff{slot, Handed(*slot, RunFirst(r), plain_text_)};
+        }
+      } else {
+        // No worker has claimed it: the writer formats it whole.
+        std::int64_t unclaimed = r;
+        if (next_run_.compare_exchange_strong(unclaimed, r + 1)) return Handoff{nullptr, {0, RunFirst(r), -1}};
+        // A worker has just claimed it: its slot shows soon.
+        progress_at = now;
+      }
+    }
+  }
+
+  Slot* FreeSlot(Worker& worker) {
     for (int s = 0; s < worker.slot_count; ++s) {
       Slot& slot = worker.slots[static_cast<std::size_t>(s)];
-      if (slot.run == kFree) return &slot;
+      if (slot.state.load() == kIdle) return &slot;
     }
     return nullptr;
   }
 
   void Work(Worker& worker) {
     try {
-      std::unique_lock<std::mutex> lock(mutex_);
       for (;;) {
-        if (stop_ || next_run_ >= runs_) return;
+        if (stop_.load() || next_run_.load() >= runs_) return;
         Slot* const slot = FreeSlot(worker);
         if (slot == nullptr) {
-          worker.waiting = true;
+          std::unique_lock<std::mutex> lock(mutex_);
+          // Said before the last look: the writer that gives a slot back
+          // after it sees this wakes the worker.
+          worker.waiting.store(true);
           ++waiting_workers_;
-          worker.wake.wait(lock);
-          worker.waiting = false;
+          worker.wake.wait(lock, [&] { return stop_.load() || FreeSlot(worker) != nullptr; });
           --waiting_workers_;
+          worker.waiting.store(false);
           continue;
         }
-        const std::int64_t r = next_run_++;
+        const std::int64_t r = next_run_.fetch_add(1);
+        if (r >= runs_) return;
         slot->run = r;
-        slot->ready = false;
-        Claimed(r) = slot;
-        lock.unlock();
-        const Clock::time_point start = Clock::now();
-        std::size_t length = 0;
-        const std::int64_t next =
-            WriteRootLines(slot->data.get(), &length, roots_, digits_, RunFirst(r), RunLast(r), line_end_, kRunBytes);
-        const std::int64_t line_feeds = plain_text_ ? Console::PlainLineFeeds({slot->data.get(), length}) : -1;
-        const Clock::duration took = Clock::now() - start;
-        lock.lock();
-        run_time_ = took;
-        if (slot->taken_over) {
-          slot->taken_over = false;
-          slot->run = kFree;
-          continue;
-        }
-        slot->length = length;
-        slot->next = next;
-        slot->line_feeds = line_feeds;
-        slot->ready = true;
-        if (writer_waits_for_ == r) ready_.notify_one();
+        slot->pieces.store(0, std::memory_order_relaxed);
+        slot->state.store(kWorking, std::memory_order_relaxed);
+        Claimed(r).store(slot, std::memory_order_release);
+        FormatRun(*slot, r);
       }
     } catch (...) {
       {
         std::lock_guard<std::mutex> lock(mutex_);
         if (failure_ == nullptr) failure_ = std::current_exception();
-        stop_ = true;
+        failed_.store(true);
+        stop_.store(true);
       }
       ready_.notify_one();
     }
+  }
+
+  // A worker's run r into slot, handed on piece by piece, until the run is
+  // done, the writer takes it over or the listing ends.
+  void FormatRun(Slot& slot, std::int64_t r) {
+    RootLines lines(roots_, digits_, RunFirst(r), RunLast(r), line_end_);
+    Progress done{0, RunFirst(r), plain_text_ ? 0 : -1};
+    if (worker_pause_) worker_pause_(r, 0);
+    for (std::size_t p = 0;; ++p) {
+      const Clock::time_point start = Clock::now();
+      char* const piece = slot.data.get() + done.length;
+      const std::size_t written = lines.Write(piece, std::min(kPieceBytes, kRunBytes - done.length));
+      done.length += written;
+      done.next = lines.Next();
+      if (done.line_feeds >= 0) {
+        const std::int64_t feeds = Console::PlainLineFeeds({piece, written});
+        done.line_feeds = feeds < 0 ? -1 : done.line_feeds + feeds;
+      }
+      FollowPieceTime(Clock::now() - start);
+      slot.piece[p] = done;
+      slot.pieces.store(static_cast<int>(p + 1), std::memory_order_release);
+      if (worker_pause_) worker_pause_(r, static_cast<int>(p + 1));
+      if (lines.Done() || done.length >= kRunBytes) {
+        int working = kWorking;
+        // Said before the writer's last look: it sees the run ready, or the
+        // worker sees it waiting and wakes it.
+        if (slot.state.compare_exchange_strong(working, kReady) && writer_waits_for_.load() == r) {
+          std::lock_guard<std::mutex> lock(mutex_);
+          ready_.notify_one();
+        }
+        return;
+      }
+      if (slot.state.load() != kWorking || stop_.load()) return;
+    }
+  }
+
+  void FollowPieceTime(Clock::duration took) {
+    const std::int64_t t = std::chrono::duration_cast<std::chrono::nanoseconds>(took).count();
+    const std::int64_t was = piece_nanoseconds_.load(std::memory_order_relaxed);
+    // Workers race here; any of their figures will do.
+    piece_nanoseconds_.store(t < was || was == 0 ? t : was + (t - was) / kPieceTimeRise, std::memory_order_relaxed);
   }
 
   Console& console_;
@@ -388,16 +552,21 @@ class ParallelListing {
   char* const own_block_;
   const std::size_t own_block_bytes_;
   int* const workers_started_;
+  int* const runs_taken_over_;
+  int taken_over_ = 0;
+  const std::function<void(std::int64_t, int)>& worker_pause_;
   std::array<std::unique_ptr<Worker>, kMaxWorkers> workers_;
 
-  std::mutex mutex_;
+  std::array<std::atomic<Slot*>, kClaimedRing> claimed_{};
+  std::atomic<std::int64_t> next_run_{0};
+  std::atomic<std::int64_t> writer_waits_for_{kFree};
+  std::atomic<int> waiting_workers_{0};
+  std::atomic<std::int64_t> piece_nanoseconds_{0};  // what a piece takes a worker on a quiet core
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> failed_{false};
+
+  std::mutex mutex_;  // to sleep on the two below, and for failure_
   std::condition_variable ready_;  // the writer waits here for its next run
-  std::array<Slot*, kClaimedRing> claimed_{};
-  std::int64_t next_run_ = 0;
-  std::int64_t writer_waits_for_ = kFree;
-  int waiting_workers_ = 0;
-  Clock::duration run_time_{};  // what the last run took its worker
-  bool stop_ = false;
   std::exception_ptr failure_;
 };
 
@@ -406,47 +575,9 @@ class ParallelListing {
 std::int64_t WriteRootLines(char* out, std::size_t* length, const TComplexRoots& roots, int digits,
                             std::int64_t first, std::int64_t last, std::string_view line_end,
                             std::size_t byte_limit) {
-  *length = 0;
-  first = std::max<std::int64_t>(first, 1);
-  last = std::min<std::int64_t>(last, roots.size());
-  if (first > last) return first;
-  // One record for all lines: its form is set once, its numbers per root.
-  TComplex root;
-  root.Form = roots.Form();
-  RootLabel label(first, roots.size());
-  // The roots in order: their shown values straight from the rotation
-  // wherever it vouches for them, otherwise the exact way.
-  TRootRotation rotation(roots, digits, static_cast<std::int32_t>(first - 1), static_cast<std::int32_t>(last - 1));
-  const TShownComplexWriter writer(rotation.Form(), digits, rotation.Modulus());
-  // The line end (one or two bytes) as one fixed-size copy too.
-  char end[2] = {};
-  const bool short_end = line_end.size() <= sizeof end;
-  if (short_end) std::memcpy(end, line_end.data(), line_end.size());
-  char* o = out;
-  std::int64_t k = first;
-  for (;;) {
-    o += label.CopyTo(o);
-    // The next label at once: its digits are stored bytewise, and the next
-    // line's wide copy of them must not wait for those stores.
-    label.Next();
-    ShownRoot shown;
-    if (rotation.Next(shown)) {
-      o += writer.Write(o, shown.a, shown.b);
-    } else {
-      roots.Components(static_cast<std::int32_t>(k - 1), root.A, root.B);
-      o += WriteComplexText(o, root, digits);
-    }
-    if (short_end) {
-      std::memcpy(o, end, sizeof end);
-    } else {
-      std::memcpy(o, line_end.data(), line_end.size());
-    }
-    o += line_end.size();
-    *length = static_cast<std::size_t>(o - out);
-    if (k == last) return last + 1;
-    ++k;
-    if (*length >= byte_limit) return k;
-  }
+  RootLines lines(roots, digits, first, last, line_end);
+  *length = lines.Write(out, byte_limit);
+  return lines.Next();
 }
 
 std::int64_t AppendRootLines(std::string& out, const TComplexRoots& roots, int digits, std::int64_t first,
@@ -466,6 +597,7 @@ std::int64_t AppendRootLines(std::string& out, const TComplexRoots& roots, int d
 
 void ListRoots(Console& console, const TComplexRoots& roots, int digits, const ListingOptions& options) {
   if (options.workers_started != nullptr) *options.workers_started = 0;
+  if (options.runs_taken_over != nullptr) *options.runs_taken_over = 0;
   const std::int64_t last = roots.size();
   std::int64_t k = std::max<std::int64_t>(options.first, 1);
   if (k > last) return;
@@ -499,8 +631,7 @@ void ListRoots(Console& console, const TComplexRoots& roots, int digits, const L
       const std::size_t longest = LongestSampledLine(roots, digits, k, last, line_end, block);
       run_roots = std::max<std::int64_t>(1, static_cast<std::int64_t>(kRunBytes / 8 * 7 / longest));
     }
-    ParallelListing listing(console, roots, digits, k, last, run_roots, workers, block, block_bytes,
-                            options.workers_started);
+    ParallelListing listing(console, roots, digits, k, last, run_roots, workers, block, block_bytes, options);
     if (listing.Started() > 0) {
       listing.Run();
       return;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -53,6 +54,13 @@ struct ListingOptions {
   std::int64_t parallel_from = kParallelFromRoots;
   /// For tests and benchmarks: gets the number of workers that ran (0: one thread alone).
   int* workers_started = nullptr;
+  /// For tests: called by a worker where it hands on its progress through
+  /// run r (0-based among the runs), with the pieces handed on so far (0
+  /// before the first), so that a test can stall it there.
+  std::function<void(std::int64_t r, int pieces)> worker_pause;
+  /// For tests: gets the number of runs the writer took over from a
+  /// stalled worker.
+  int* runs_taken_over = nullptr;
 };
 
 /// Writes the lines of the roots from options.first to the last, each ending

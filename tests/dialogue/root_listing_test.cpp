@@ -204,6 +204,34 @@ TEST(ListRoots, BlocksLongerThanASlotAndLongLinesComeOutWhole) {
   }
 }
 
+// A worker that stalls (on a busy machine it waits for its core) does not
+// hold up the list: the writer finishes that run from the last piece the
+// worker handed on, whether none, some or all of them, and the bytes are
+// still one thread's.
+TEST(ListRoots, TheWriterFinishesTheRunOfAStalledWorker) {
+  SetLocaleSeparators({'.', ','});
+  const TComplexRoots roots = Roots(3, 1, 40000, FormNames[0]);
+  const std::string single = List(roots, 4, OneThread(), OutputKind::kPlain).output;
+  constexpr std::int64_t kStalledRun = 1;
+  int pieces = 0;  // of the stalled run, when no worker stalls
+  ListingOptions options = Workers(2, 3000);
+  options.worker_pause = [&](std::int64_t r, int handed_on) {
+    if (r == kStalledRun) pieces = std::max(pieces, handed_on);
+  };
+  ASSERT_EQ(List(roots, 4, options, OutputKind::kPlain).output, single);
+  ASSERT_GE(pieces, 3);
+  for (int stall_at : {0, 1, pieces}) {
+    SCOPED_TRACE("stalled after " + std::to_string(stall_at) + " of " + std::to_string(pieces) + " pieces");
+    int taken_over = 0;
+    options.runs_taken_over = &taken_over;
+    options.worker_pause = [&](std::int64_t r, int handed_on) {
+      if (r == kStalledRun && handed_on == stall_at) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    };
+    EXPECT_EQ(List(roots, 4, options, OutputKind::kPlain).output, single);
+    EXPECT_GE(taken_over, 1);
+  }
+}
+
 TEST(ListRoots, TheLargestIndexEndsExactlyAfterItsLastRoot) {
   SetLocaleSeparators({'.', ','});
   const TComplexRoots roots = Roots(8, 0, kMaxIndex, FormNames[0]);
