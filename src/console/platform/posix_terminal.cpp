@@ -1,5 +1,7 @@
 #include "console/platform/posix_terminal.h"
 
+#include "console/platform/posix_pipe.h"
+
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -72,6 +74,7 @@ PosixTerminal::PosixTerminal() {
   if (const char* colorfgbg = std::getenv("COLORFGBG")) theme_.background_entry = BackgroundEntryOfColorFgBg(colorfgbg);
   size_fd_ = out_tty ? kOut : (in_tty ? kIn : -1);
   output_tty_ = out_tty;
+  if (!out_tty) WidenOutputPipe(kOut);
 
   g_input_terminal = input_ == InputKind::kTerminal ? 1 : 0;
   g_output_terminal = output_ == OutputKind::kTerminal ? 1 : 0;

@@ -12,6 +12,8 @@
 #if !defined(_WIN32)
 #include <signal.h>
 #include <unistd.h>
+
+#include "console/platform/posix_pipe.h"
 #endif
 
 namespace nthroots {
@@ -53,6 +55,7 @@ StandardOutput::StandardOutput() {
 #if !defined(_WIN32)
   CatchOutputSignal(SIGPIPE);
   CatchOutputSignal(SIGXFSZ);
+  WidenOutputPipe(STDOUT_FILENO);
 #endif
 }
 
