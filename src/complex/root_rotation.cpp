@@ -67,6 +67,13 @@ constexpr double kBoundSlack = 1.0 + 0x1p-40;  // the bound's own roundings
 constexpr double kTinyError = 0x1p-1070;       // absolute errors below 2^-1022
 constexpr std::int32_t kFineTurns = 16;        // W_j = C_(j / 16) * F_(j % 16)
 constexpr int kMaxGuardedDigits = 7;
+// Quarter turns: fl(2 / pi), and the margin on theta times it (see
+// SameThroughout).
+constexpr double kQuarterTurnsPerRadian = 2.0 / kPi;
+constexpr double kQuarterMargin = 4.0 * kUnitRoundoff;
+constexpr double kTinyQuarter = 0x1p-1000;
+// A span this short whose ends differ has every root guarded.
+constexpr std::int32_t kShortestSplit = 8;
 
 struct Pair {
   double re;
@@ -179,32 +186,108 @@ double TRootRotation::Angle(std::int32_t index) const {
   return angle + roots_.offset_;
 }
 
+TRootRotation::Guarded TRootRotation::Guard(std::int32_t first, std::int32_t j) const {
+  Guarded g{};
+  ScaledDecimal a{};
+  ScaledDecimal b{};
+  if (mode_ == Mode::kRectangular) {
+    double x = 0.0;
+    double y = 0.0;
+    Rotated(j, x, y);
+    // Both guards always run: no branch between them.
+    const bool a_certain = detail::GuardedShown(x, scale_, digits_, low_, high_, a);
+    const bool b_certain = detail::GuardedShown(y, scale_, digits_, low_, high_, b);
+    g.certain = a_certain && b_certain;
+  } else {
+    g.certain = detail::GuardedShown(Angle(first + j), scale_, digits_, low_, high_, b);
+  }
+  g.a = a.scaled;
+  g.a_negative = a.negative;
+  g.b = b.scaled;
+  g.b_negative = b.negative;
+  return g;
+}
+
+// Whether roots lo and hi (lo < hi) and so every root between them have the
+// shown values of root lo: both certain and alike, and the exact path's
+// values monotonic from lo to hi. Its angles theta_i are (each rounding
+// being monotonic, and step > 0); in the polar forms the angle is the shown
+// component. In the rectangular ones, while the real angles stay within one
+// quarter turn [m pi / 2, (m + 1) pi / 2], cos and sin are monotonic there,
+// so are the correctly rounded SinCos, the products with rho and the shown
+// values (ShownFixed rounds |x| monotonically; a zero has no sign), and a
+// value between two that show alike shows alike too.
+bool TRootRotation::SameThroughout(std::int32_t first, const Guarded& lo, const Guarded& hi, std::int32_t j_lo,
+                                   std::int32_t j_hi) const {
+  if (!lo.certain || !hi.certain || lo.a != hi.a || lo.b != hi.b || lo.a_negative != hi.a_negative ||
+      lo.b_negative != hi.b_negative) {
+    return false;
+  }
+  if (mode_ != Mode::kRectangular) return true;
+  // q = theta * fl(2 / pi) is within 2.0001 u |q| of theta / (pi / 2); the
+  // margin covers that and a tiny q's absolute error.
+  const double q_lo = Angle(first + j_lo) * kQuarterTurnsPerRadian;
+  const double q_hi = Angle(first + j_hi) * kQuarterTurnsPerRadian;
+  const double below = q_lo - (std::fabs(q_lo) * kQuarterMargin + kTinyQuarter);
+  const double above = q_hi + (std::fabs(q_hi) * kQuarterMargin + kTinyQuarter);
+  return std::floor(below) == std::floor(above);
+}
+
+void TRootRotation::Emit(const Guarded& g, std::int32_t count) {
+  if (run_count_ > 0 && g.certain) {
+    Run& last = runs_[static_cast<std::size_t>(run_count_ - 1)];
+    if (last.g.certain && last.g.a == g.a && last.g.b == g.b && last.g.a_negative == g.a_negative &&
+        last.g.b_negative == g.b_negative) {
+      last.count += count;
+      return;
+    }
+  }
+  runs_[static_cast<std::size_t>(run_count_++)] = Run{g, count};
+}
+
+void TRootRotation::FillBetween(std::int32_t first, std::int32_t j_lo, const Guarded& lo, std::int32_t j_hi,
+                                const Guarded& hi) {
+  if (SameThroughout(first, lo, hi, j_lo, j_hi)) {
+    Emit(lo, j_hi - j_lo);
+    return;
+  }
+  if (j_hi - j_lo <= kShortestSplit) {
+    Emit(lo, 1);
+    for (std::int32_t j = j_lo + 1; j < j_hi; ++j) Emit(Guard(first, j), 1);
+    return;
+  }
+  const std::int32_t mid = j_lo + (j_hi - j_lo) / 2;
+  const Guarded middle = Guard(first, mid);
+  FillBetween(first, j_lo, lo, mid, middle);
+  FillBetween(first, mid, middle, j_hi, hi);
+}
+
+void TRootRotation::NextRun() {
+  if (run_at_ + 1 < run_count_) {
+    ++run_at_;
+  } else {
+    Fill();
+  }
+  run_left_ = runs_[static_cast<std::size_t>(run_at_)].count;
+}
+
 void TRootRotation::Fill() {
-  const std::int32_t first = next_ - 1;
+  const std::int32_t first = next_;
   const std::int32_t count = std::max(1, std::min(spacing_, last_ - first + 1));
   if (mode_ == Mode::kRectangular) Anchor(first);
-  for (std::int32_t j = 0; j < count; ++j) {
-    Guarded& g = batch_[static_cast<std::size_t>(j)];
-    ScaledDecimal a{};
-    ScaledDecimal b{};
-    if (mode_ == Mode::kRectangular) {
-      double x = 0.0;
-      double y = 0.0;
-      Rotated(j, x, y);
-      // Both guards always run: no branch between them in the batch.
-      const bool a_certain = detail::GuardedShown(x, scale_, digits_, low_, high_, a);
-      const bool b_certain = detail::GuardedShown(y, scale_, digits_, low_, high_, b);
-      g.certain = a_certain && b_certain;
-    } else {
-      g.certain = detail::GuardedShown(Angle(first + j), scale_, digits_, low_, high_, b);
-    }
-    g.a = a.scaled;
-    g.a_negative = a.negative;
-    g.b = b.scaled;
-    g.b_negative = b.negative;
+  // A long list with few digits shows each value for many roots in a row:
+  // the guard runs at the ends of a span, and within it only where those
+  // differ.
+  run_count_ = 0;
+  run_at_ = 0;
+  const Guarded head = Guard(first, 0);
+  if (count > 1) {
+    const Guarded tail = Guard(first, count - 1);
+    FillBetween(first, 0, head, count - 1, tail);
+    Emit(tail, 1);
+  } else {
+    Emit(head, 1);
   }
-  batch_at_ = 0;
-  batch_size_ = count;
 }
 
 void TRootRotation::NextRotated(double& a, double& b) {

@@ -92,18 +92,31 @@ class TRootRotation {
   /// The roots' form as its index in FormNames (-1 for none of them).
   int Form() const { return form_; }
 
+  /// The next root's shown values, and how many roots in a row from it on
+  /// (at least one) show them, all certain; 0 when the next root must go the
+  /// exact way. Peek does not move on: Skip does.
+  std::int32_t Peek(ShownRoot& shown) {
+    if (mode_ == Mode::kExact) return 0;
+    // The guard runs a batch at a time (from one anchor to the next), where
+    // the roots' arithmetic overlaps; the texts then read its answers.
+    if (run_left_ == 0) NextRun();
+    const Guarded& g = runs_[static_cast<std::size_t>(run_at_)].g;
+    shown.a = mode_ == Mode::kAngle ? modulus_ : ScaledDecimal{g.a, digits_, g.a_negative};
+    shown.b = ScaledDecimal{g.b, digits_, g.b_negative};
+    return g.certain ? run_left_ : 0;
+  }
+  /// Moves on by `roots`: at most what Peek gave, or 1 when it gave 0.
+  void Skip(std::int32_t roots) {
+    next_ += roots;
+    if (mode_ != Mode::kExact) run_left_ -= roots;
+  }
+
   /// The next root's shown values: true when they are certain; false when
   /// the root must go the exact way. Reads every root once, in order.
   bool Next(ShownRoot& shown) {
-    ++next_;
-    if (mode_ == Mode::kExact) return false;
-    // The guard runs a batch at a time (from one anchor to the next), where
-    // the roots' arithmetic overlaps; the texts then read its answers.
-    if (batch_at_ == batch_size_) Fill();
-    const Guarded& g = batch_[static_cast<std::size_t>(batch_at_++)];
-    shown.a = mode_ == Mode::kAngle ? modulus_ : ScaledDecimal{g.a, digits_, g.a_negative};
-    shown.b = ScaledDecimal{g.b, digits_, g.b_negative};
-    return g.certain;
+    const bool certain = Peek(shown) > 0;
+    Skip(1);
+    return certain;
   }
 
   /// The polar forms' first component, shown (the same for every root).
@@ -131,10 +144,25 @@ class TRootRotation {
     bool b_negative;
     bool certain;
   };
+  // Roots in a row with the same guarded values (one when not certain).
+  struct Run {
+    Guarded g;
+    std::int32_t count;
+  };
 
   void Anchor(std::int32_t index);
-  // The guard's answers for the roots from next_ - 1 to the next anchor.
+  // The next run of the batch, or the guard's answers for the roots from
+  // next_ to the next anchor.
+  void NextRun();
   void Fill();
+  // Root first + j's guarded values (j from the anchor at first).
+  Guarded Guard(std::int32_t first, std::int32_t j) const;
+  bool SameThroughout(std::int32_t first, const Guarded& lo, const Guarded& hi, std::int32_t j_lo,
+                      std::int32_t j_hi) const;
+  // The runs of roots j_lo to j_hi - 1, whose ends' guarded values are known.
+  void FillBetween(std::int32_t first, std::int32_t j_lo, const Guarded& lo, std::int32_t j_hi, const Guarded& hi);
+  // Appends count roots of g, to the last run when that is alike.
+  void Emit(const Guarded& g, std::int32_t count);
   // Root anchor + j, rotated.
   void Rotated(std::int32_t j, double& a, double& b) const;
   // Root index's angle, as Components computes it.
@@ -148,8 +176,9 @@ class TRootRotation {
   std::int32_t last_ = 0;
   std::int32_t spacing_ = kMaxAnchorSpacing;
   std::int32_t since_anchor_ = 0;  // NextRotated's place
-  std::int32_t batch_at_ = 0;
-  std::int32_t batch_size_ = 0;
+  std::int32_t run_at_ = 0;
+  std::int32_t run_count_ = 0;
+  std::int32_t run_left_ = 0;  // of the run at run_at_
   double planted_ = 0.0;  // times the modulus
   Turn anchor_{};
   // Guard: the error bound in units of the last shown digit, a power of two.
@@ -159,7 +188,7 @@ class TRootRotation {
   double epsilon_ = 0.0;     // bound on |rotated - exact| of one component
   ScaledDecimal modulus_{};  // the polar forms' first component, shown
   std::array<Turn, kMaxAnchorSpacing> powers_{};
-  std::array<Guarded, kMaxAnchorSpacing> batch_{};
+  std::array<Run, kMaxAnchorSpacing> runs_{};
 };
 
 }  // namespace nthroots

@@ -18,7 +18,9 @@
 #include "complex/root_rotation.h"
 #include "console/console.h"
 #include "console/worker_threads.h"
+#include "text/digit_words.h"
 #include "text/number_format.h"
+#include "text/powers_of_ten.h"
 
 namespace nthroots {
 namespace {
@@ -71,56 +73,89 @@ constexpr int kGrowWhenWaitingOneIn = 4;
 // Roots sampled over the whole list to judge its longest line.
 constexpr std::int64_t kSampleRoots = 64;
 
-/// "Root k: " for k = first, first + 1, ...: the digits counted up in
-/// place, the same text as FormatInteger(k).
+/// "Root k: " for k = first, first + 1, ...: the same text as
+/// FormatInteger(k), counted up in a register. k's last eight digits are
+/// kept as one word, the last digit in the low byte and each digit d as
+/// 0xF6 + d: adding 1 carries through the nines by itself. (A label counted
+/// up in memory, byte by byte, would be read back at once by the next
+/// line's wide copy, which then waits for those stores.)
 class RootLabel {
  public:
   RootLabel(std::int64_t k, std::int64_t count) : padded_(count >= 10) {
-    std::uint64_t v = static_cast<std::uint64_t>(k);
-    do {
-      text_[--begin_] = static_cast<char>('0' + v % 10);
-      v /= 10;
-    } while (v != 0);
-    Frame(k < 10);
+    const auto v = static_cast<std::uint64_t>(k);
+    high_ = v / detail::kEightDigits;
+    low_ = v % detail::kEightDigits;
+    counter_ = __builtin_bswap64(detail::Encode8(static_cast<std::uint32_t>(low_))) + kZeroToCounter;
+    Measure();
   }
 
   void Next() {
-    std::size_t at = kDigitsEnd;
-    while (at > begin_ && text_[at - 1] == '9') text_[--at] = '0';
-    if (at > begin_) {
-      ++text_[at - 1];
-      return;
+    ++counter_;
+    // The nines carried through are 0 now, the only bytes without their top
+    // bit: back to 0xF6, a zero digit.
+    counter_ |= ((~counter_ & kTopBits) >> 7) * kCounterZero;
+    if (++low_ == detail::kEightDigits) {
+      low_ = 0;
+      ++high_;
+      counter_ = kZeroToCounter + detail::kZeroBytes;
+      Measure();
+    } else if (low_ == next_length_at_) {
+      Measure();
     }
-    // One digit more: 10, 100, ...; no label of two or more digits is padded.
-    text_[--begin_] = '1';
-    Frame(false);
   }
 
-  /// Copies the text to out as one fixed-size block (bytes past the text
-  /// are scratch there) and returns its length.
+  /// Writes the label at out, with up to 24 bytes of room (bytes past the
+  /// text are scratch there), and returns its length.
   std::size_t CopyTo(char* out) const {
-    std::memcpy(out, text_ + begin_ - kPrefix.size(), kCopyBytes);
-    return end_ - (begin_ - kPrefix.size());
+    // The eight digit characters, the first in the low byte.
+    const std::uint64_t low = __builtin_bswap64(counter_ - kZeroToCounter);
+    if (high_ == 0) {
+      // "Root ", the digits, ": " and a blank (the padding, or scratch):
+      // at most 16 bytes.
+      const detail::U128 text = kPrefix | (static_cast<detail::U128>(low >> drop_) << kPrefixBits) |
+                                (static_cast<detail::U128>(kColonBlanks) << end_shift_);
+      detail::Store8(out, static_cast<std::uint64_t>(text));
+      detail::Store8(out + 8, static_cast<std::uint64_t>(text >> 64));
+      return length_;
+    }
+    // Nine or ten digits: the one or two of high_, then eight.
+    const std::uint64_t high = detail::Encode8(static_cast<std::uint32_t>(high_)) >> drop_;
+    detail::Store8(out, kPrefix | (high << kPrefixBits));
+    detail::Store8(out + kPrefixLength + high_digits_, low);
+    detail::Store8(out + kPrefixLength + high_digits_ + 8, kColonBlanks);
+    return length_;
   }
 
  private:
-  static constexpr std::string_view kPrefix = "Root ";
-  static constexpr std::size_t kDigitsEnd = 24;  // room for "Root " and 19 digits before it
-  // "Root 2147483647: " and a blank at most fit one fixed-size copy.
-  static constexpr std::size_t kCopyBytes = 24;
+  static constexpr std::uint64_t kPrefix = 0x20746F6F52;  // "Root " in bytes 0 to 4
+  static constexpr std::size_t kPrefixLength = 5;
+  static constexpr int kPrefixBits = 8 * kPrefixLength;
+  static constexpr std::uint64_t kColonBlanks = 0x20203A;  // ":  "
+  static constexpr std::uint64_t kTopBits = 0x8080808080808080ULL;
+  static constexpr std::uint64_t kCounterZero = 0xF6;
+  // From '0' + d to 0xF6 + d in every byte, with no carry between bytes.
+  static constexpr std::uint64_t kZeroToCounter = 0xC6C6C6C6C6C6C6C6ULL;
 
-  void Frame(bool single_digit) {
-    std::copy(kPrefix.begin(), kPrefix.end(), text_ + begin_ - kPrefix.size());
-    end_ = kDigitsEnd;
-    text_[end_++] = ':';
-    text_[end_++] = ' ';
-    if (padded_ && single_digit) text_[end_++] = ' ';
+  // The lengths, after k gains a digit (and at first).
+  void Measure() {
+    const int digits = high_ != 0 ? detail::DigitCount(high_) + 8 : detail::DigitCount(low_);
+    high_digits_ = high_ != 0 ? static_cast<std::size_t>(digits - 8) : 0;
+    drop_ = 8 * (8 - (high_ != 0 ? digits - 8 : digits));
+    end_shift_ = kPrefixBits + 8 * digits;
+    // No label of two or more digits is padded.
+    length_ = kPrefixLength + static_cast<std::size_t>(digits) + 2 + (padded_ && digits == 1 ? 1 : 0);
+    next_length_at_ = high_ == 0 && digits < 8 ? kPow10[digits] : detail::kEightDigits;
   }
 
   bool padded_;
-  char text_[kDigitsEnd + kCopyBytes] = {};
-  std::size_t begin_ = kDigitsEnd;
-  std::size_t end_ = kDigitsEnd;
+  std::uint64_t high_ = 0;  // k / 10^8
+  std::uint64_t low_ = 0;   // k % 10^8
+  std::uint64_t counter_ = 0;
+  std::uint64_t next_length_at_ = 0;
+  std::size_t high_digits_ = 0;
+  int drop_ = 0;
+  int end_shift_ = 0;
+  std::size_t length_ = 0;
 };
 
 /// The lines of roots first to last (clamped to 1..roots.size()), written
@@ -154,6 +189,7 @@ class RootLines {
     // Locals, which the bytes written cannot alias: members could be
     // reloaded after every store.
     char* o = out;
+    const char* const full = out + byte_limit;
     std::int64_t k = next_;
     const std::int64_t last = last_;
     RootLabel label = label_;
@@ -161,32 +197,63 @@ class RootLines {
     const bool short_end = short_end_;
     char end[sizeof end_];
     std::memcpy(end, end_, sizeof end);
-    while (k <= last) {
-      o += label.CopyTo(o);
-      // The next label at once: its digits are stored bytewise, and the next
-      // line's wide copy of them must not wait for those stores.
-      label.Next();
-      ShownRoot shown;
-      if (rotation_.Next(shown)) {
-        o += writer_.Write(o, shown.a, shown.b);
-      } else {
-        roots_.Components(static_cast<std::int32_t>(k - 1), root_.A, root_.B);
-        o += WriteComplexText(o, root_, digits_);
-      }
-      // The line end (one or two bytes) as one fixed-size copy too.
+    // The line end (one or two bytes) as one fixed-size copy too.
+    auto end_line = [&] {
       if (short_end) {
         std::memcpy(o, end, sizeof end);
       } else {
         std::memcpy(o, line_end.data(), line_end.size());
       }
       o += line_end.size();
-      ++k;
-      if (static_cast<std::size_t>(o - out) >= byte_limit) break;
+    };
+    while (k <= last) {
+      ShownRoot shown;
+      const std::int32_t same = rotation_.Peek(shown);
+      if (same == 0) {
+        o += label.CopyTo(o);
+        label.Next();
+        roots_.Components(static_cast<std::int32_t>(k - 1), root_.A, root_.B);
+        o += WriteComplexText(o, root_, digits_);
+        end_line();
+        rotation_.Skip(1);
+        ++k;
+        if (o >= full) break;
+        continue;
+      }
+      // With few digits, many roots in a row show the same values: their
+      // text is made once, and each of them is its label and a copy.
+      if (!SameShown(shown, last_shown_)) {
+        last_length_ = writer_.Write(last_text_, shown.a, shown.b);
+        last_shown_ = shown;
+      }
+      const std::size_t length = last_length_;
+      std::int32_t done = 0;
+      bool filled = false;
+      while (done < same) {
+        o += label.CopyTo(o);
+        label.Next();
+        if (length <= kShortText) {
+          std::memcpy(o, last_text_, kShortText);
+        } else {
+          std::memcpy(o, last_text_, length);
+        }
+        o += length;
+        end_line();
+        ++done;
+        if (o >= full) {
+          filled = true;
+          break;
+        }
+      }
+      rotation_.Skip(done);
+      k += done;
+      if (filled) break;
     }
     next_ = k;
     label_ = label;
     return static_cast<std::size_t>(o - out);
   }
+
 
  private:
   const TComplexRoots& roots_;
@@ -201,6 +268,16 @@ class RootLines {
   const TShownComplexWriter writer_;
   char end_[2] = {};
   const bool short_end_;
+  // The last text the rotation vouched for, and its values (none at first:
+  // no shown value has an unknown number of decimals).
+  static constexpr std::size_t kShortText = 32;  // copied as one fixed-size block
+  static bool SameShown(const ShownRoot& x, const ShownRoot& y) {
+    return x.a.scaled == y.a.scaled && x.b.scaled == y.b.scaled && x.a.negative == y.a.negative &&
+           x.b.negative == y.b.negative && x.a.decimals == y.a.decimals && x.b.decimals == y.b.decimals;
+  }
+  ShownRoot last_shown_{{0, -1, false}, {0, -1, false}};
+  std::size_t last_length_ = 0;
+  char last_text_[kMaxComplexText];
 };
 
 // The longest of the lines of roots sampled evenly from first to last.
