@@ -5,6 +5,7 @@
 
 #include "console/keys/key_codes.h"
 #include "console/platform/cell_console.h"
+#include "console/screen/glyph_text.h"
 #include "console/screen/plain_text_lines.h"
 #include "text/locale_charset.h"
 #include "text/number_format.h"
@@ -96,6 +97,8 @@ void Console::WriteLines(std::string_view lines, std::int64_t plain_line_feeds) 
 }
 
 std::int64_t Console::PlainLineFeeds(std::string_view lines) { return nthroots::PlainLineFeeds(lines); }
+
+bool Console::PlainByte(char byte) { return IsPlainAscii(static_cast<unsigned char>(byte)); }
 
 KeyEvent Console::NextEvent() {
   if (CellConsole* cells = io_.Cells()) {

@@ -51,6 +51,9 @@ class Console {
   /// read them again.
   void WriteLines(std::string_view lines, std::int64_t plain_line_feeds);
   static std::int64_t PlainLineFeeds(std::string_view lines);
+  /// Whether a byte is plain text for PlainLineFeeds (printable ASCII), so
+  /// that a maker of lines that knows its bytes can count them itself.
+  static bool PlainByte(char byte);
   /// The line end that WriteLines takes: "\n" as plain text, "\r\n" on a
   /// terminal.
   std::string_view LineEnd() const { return screen_.LineEnd(); }

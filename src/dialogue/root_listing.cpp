@@ -19,6 +19,7 @@
 #include "console/console.h"
 #include "console/worker_threads.h"
 #include "text/digit_words.h"
+#include "text/locale_separators.h"
 #include "text/number_format.h"
 #include "text/powers_of_ten.h"
 
@@ -110,12 +111,11 @@ class RootLabel {
     // The eight digit characters, the first in the low byte.
     const std::uint64_t low = __builtin_bswap64(counter_ - kZeroToCounter);
     if (high_ == 0) {
-      // "Root ", the digits, ": " and a blank (the padding, or scratch):
-      // at most 16 bytes.
-      const detail::U128 text = kPrefix | (static_cast<detail::U128>(low >> drop_) << kPrefixBits) |
-                                (static_cast<detail::U128>(kColonBlanks) << end_shift_);
-      detail::Store8(out, static_cast<std::uint64_t>(text));
-      detail::Store8(out + 8, static_cast<std::uint64_t>(text >> 64));
+      // "Root ", the digits, ": " and a blank (the padding, or scratch), in
+      // three overlapping stores.
+      detail::Store8(out, kPrefix);
+      detail::Store8(out + kPrefixLength, low >> drop_);
+      detail::Store8(out + colon_at_, kColonBlanks);
       return length_;
     }
     // Nine or ten digits: the one or two of high_, then eight.
@@ -141,7 +141,7 @@ class RootLabel {
     const int digits = high_ != 0 ? detail::DigitCount(high_) + 8 : detail::DigitCount(low_);
     high_digits_ = high_ != 0 ? static_cast<std::size_t>(digits - 8) : 0;
     drop_ = 8 * (8 - (high_ != 0 ? digits - 8 : digits));
-    end_shift_ = kPrefixBits + 8 * digits;
+    colon_at_ = kPrefixLength + static_cast<std::size_t>(digits);
     // No label of two or more digits is padded.
     length_ = kPrefixLength + static_cast<std::size_t>(digits) + 2 + (padded_ && digits == 1 ? 1 : 0);
     next_length_at_ = high_ == 0 && digits < 8 ? kPow10[digits] : detail::kEightDigits;
@@ -154,7 +154,7 @@ class RootLabel {
   std::uint64_t next_length_at_ = 0;
   std::size_t high_digits_ = 0;
   int drop_ = 0;
-  int end_shift_ = 0;
+  std::size_t colon_at_ = 0;
   std::size_t length_ = 0;
 };
 
@@ -173,13 +173,20 @@ class RootLines {
         // wherever it vouches for them, otherwise the exact way.
         rotation_(roots, digits, static_cast<std::int32_t>(next_ - 1), static_cast<std::int32_t>(last_ - 1)),
         writer_(rotation_.Form(), digits, rotation_.Modulus()),
-        short_end_(line_end.size() <= sizeof end_) {
+        short_end_(line_end.size() <= sizeof end_),
+        // Labels and number texts are printable ASCII but for the
+        // separators, which come from the locale.
+        plain_(line_end == "\n" && Console::PlainByte(LocaleSeparators().decimal) &&
+               Console::PlainByte(LocaleSeparators().thousands)) {
     root_.Form = roots.Form();
     if (short_end_) std::memcpy(end_, line_end.data(), line_end.size());
   }
 
   /// The first root not yet written (last + 1 once all are).
   std::int64_t Next() const { return next_; }
+  /// The last Write's lines as Console::PlainLineFeeds would count them,
+  /// known without reading them: -1 when they may not be plain text.
+  std::int64_t PlainLineFeeds() const { return plain_ ? written_lines_ : -1; }
   bool Done() const { return next_ > last_; }
 
   /// Writes the next lines at out (room for byte_limit + kMaxRootLine
@@ -249,6 +256,7 @@ class RootLines {
       k += done;
       if (filled) break;
     }
+    written_lines_ = k - next_;
     next_ = k;
     label_ = label;
     return static_cast<std::size_t>(o - out);
@@ -268,6 +276,8 @@ class RootLines {
   const TShownComplexWriter writer_;
   char end_[2] = {};
   const bool short_end_;
+  const bool plain_;
+  std::int64_t written_lines_ = 0;
   // The last text the rotation vouched for, and its values (none at first:
   // no shown value has an unknown number of decimals).
   static constexpr std::size_t kShortText = 32;  // copied as one fixed-size block
@@ -582,7 +592,10 @@ class ParallelListing {
       done.length += written;
       done.next = lines.Next();
       if (done.line_feeds >= 0) {
-        const std::int64_t feeds = Console::PlainLineFeeds({piece, written});
+        // Known without reading them when the separators are plain;
+        // otherwise checked while they are in this worker's cache.
+        std::int64_t feeds = lines.PlainLineFeeds();
+        if (feeds < 0) feeds = Console::PlainLineFeeds({piece, written});
         done.line_feeds = feeds < 0 ? -1 : done.line_feeds + feeds;
       }
       FollowPieceTime(Clock::now() - start);
@@ -714,9 +727,11 @@ void ListRoots(Console& console, const TComplexRoots& roots, int digits, const L
       return;
     }
   }
-  while (k <= last) {
-    k = WriteRootLines(block, &length, roots, digits, k, last, line_end, block_bytes);
-    console.WriteLines({block, length});
+  // One cursor for the rest: its rotation's tables are made once.
+  RootLines rest(roots, digits, k, last, line_end);
+  while (!rest.Done()) {
+    const std::size_t written = rest.Write(block, block_bytes);
+    console.WriteLines({block, written}, rest.PlainLineFeeds());
   }
 }
 

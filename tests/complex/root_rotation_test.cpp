@@ -314,6 +314,75 @@ TEST(RootRotationText, EqualsTheExactPathInEveryFormDigitsAndSeparator) {
   }
 }
 
+// Walks roots first to last run by run (Peek, Skip) and checks every root
+// of a run against the exact path's text; counts the runs and their roots.
+void CheckRuns(const TComplexRoots& roots, int digits, std::int32_t first, std::int32_t last, std::int64_t& runs,
+               std::int64_t& roots_in_runs, RotationOptions options = {}) {
+  TRootRotation rotation(roots, digits, first, last, options);
+  const TShownComplexWriter writer(rotation.Form(), digits, rotation.Modulus());
+  for (std::int32_t i = first; i <= last;) {
+    ShownRoot shown;
+    const std::int32_t same = rotation.Peek(shown);
+    if (same == 0) {
+      rotation.Skip(1);
+      ++i;
+      continue;
+    }
+    ASSERT_LE(i + same - 1, last);
+    char room[kMaxComplexText];
+    const std::string text(room, writer.Write(room, shown.a, shown.b));
+    for (std::int32_t j = i; j < i + same; ++j) {
+      ASSERT_EQ(text, ComplexText(roots[j], digits)) << "digits " << digits << ", root " << j + 1;
+    }
+    ++runs;
+    roots_in_runs += same;
+    rotation.Skip(same);
+    i += same;
+  }
+}
+
+// With few digits and a huge n, roots in a row show alike and come as runs:
+// every root of a run has the run's text, also where the spans meet a
+// quarter turn (a component's turning point or zero), and the runs are long.
+TEST(RootRotationText, RunsOfRootsThatShowAlikeHaveTheirTextsThroughout) {
+  const testing::ScopedSeparators point;
+  const std::int32_t n = 20000000;
+  for (const std::string& form : {FormNames[0], FormNames[2]}) {
+    SCOPED_TRACE(form);
+    const TComplexRoots roots = ComputeRoots(FromCartesian(1, 0), n, form);
+    for (int digits = 0; digits <= 3; ++digits) {
+      std::int64_t runs = 0;
+      std::int64_t roots_in_runs = 0;
+      for (std::int32_t quarter = 0; quarter < 4; ++quarter) {
+        const std::int32_t first = std::max(0, quarter * (n / 4) - 3000);
+        CheckRuns(roots, digits, first, first + 5999, runs, roots_in_runs);
+      }
+      EXPECT_GT(roots_in_runs, 20 * runs) << "digits " << digits;
+    }
+  }
+}
+
+// Near a turning point a component is not monotonic: with a modulus just
+// past a rounding point (0.9501 at 1 digit), the roots nearest the angle pi
+// show -1 and those 0.04 further (with the other component still 0.0)
+// -0.9, so a span from one of them to the other holds roots that show
+// otherwise. Spans of 81 roots from pi - 0.04 to pi + 0.04: the runs stop
+// at the quarter turn there.
+TEST(RootRotationText, RunsStopWhereAComponentTurns) {
+  const testing::ScopedSeparators point;
+  const std::int32_t n = 6284;  // 0.001 a root
+  const double modulus = 0.9501;
+  const TComplexRoots roots = ComputeRoots(Exponential(std::pow(modulus, n), 0), n, FormNames[0]);
+  constexpr std::int32_t kAside = 40;
+  ASSERT_EQ(ComplexText(roots[n / 2 - kAside], 1), "-0.9");
+  ASSERT_EQ(ComplexText(roots[n / 2], 1), "-1");
+  ASSERT_EQ(ComplexText(roots[n / 2 + kAside], 1), "-0.9");
+  std::int64_t runs = 0;
+  std::int64_t roots_in_runs = 0;
+  CheckRuns(roots, 1, n / 2 - kAside, n / 2 + 3 * kAside, runs, roots_in_runs, {2 * kAside + 1, 0.0});
+  EXPECT_GT(runs, 0);
+}
+
 // The direct path is taken nearly always (a component whose scaled value
 // lies within 2^-8 below a tie goes the exact way: about 0.8 % of roots
 // with two components), and an error planted beyond the bound shows as

@@ -204,6 +204,30 @@ TEST(ListRoots, BlocksLongerThanASlotAndLongLinesComeOutWhole) {
   }
 }
 
+// The listing counts its own lines as plain text only where its bytes are:
+// with a separator that is not printable ASCII the console reads them and
+// shows that byte as it shows it anywhere else, as if the lines were
+// written whole without a count.
+TEST(ListRoots, LinesWithASeparatorThatIsNotPlainTextAreShownAsTheConsoleShowsThem) {
+  const Separators cases[] = {{'.', ','}, {',', '.'}, {'\xB7', ' '}, {'.', '\x01'}, {'\x7F', ','}};
+  for (const Separators& separators : cases) {
+    SetLocaleSeparators(separators);
+    const TComplexRoots roots = Roots(3, 1, 20000, FormNames[1]);
+    std::string text;
+    AppendRootLines(text, roots, 3, 1, roots.size(), "\n");
+    RecordingTerminal io(OutputKind::kPlain);
+    {
+      Console console(io);
+      console.WriteLines(text);
+      console.Flush();
+    }
+    SCOPED_TRACE(std::string("separators ") + separators.decimal + separators.thousands);
+    EXPECT_EQ(List(roots, 3, OneThread()).output, io.output);
+    EXPECT_EQ(List(roots, 3, Workers(3, 0)).output, io.output);
+  }
+  SetLocaleSeparators({'.', ','});
+}
+
 // A worker that stalls (on a busy machine it waits for its core) does not
 // hold up the list: the writer finishes that run from the last piece the
 // worker handed on, whether none, some or all of them, and the bytes are
