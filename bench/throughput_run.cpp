@@ -3,7 +3,8 @@
 // may run on, beside two printf baselines: the plain loop (printf("%.3f"),
 // not the program's bytes) and the loop that prints the very same bytes as
 // the program (printf_same_roots; checked here, byte for byte); to a pipe
-// also beside a plain writer that sends those bytes in 64 KiB blocks. With a
+// also beside a plain writer that sends those bytes in 64 KiB blocks (into the
+// pipe as it comes, and widened to 1 MiB as the program widens it). With a
 // reference build (an earlier nthroots) its runs are taken in the same turns.
 // Reports time per root, the ratios against both loops and the peak memory.
 // All runs of one call are side by side, taken in turns `rounds` times, and
@@ -72,7 +73,7 @@ void KeepOneCore() {
 // bytes to its stdout in 64 KiB blocks, straight from memory: the clock
 // starts once it has the whole file mapped and read in.
 Run Measure(const std::vector<std::string>& argv, const std::string& input, Sink sink, bool one_core,
-            const std::string& file, const std::string& block_source = "") {
+            const std::string& file, const std::string& block_source = "", bool widen_pipe = false) {
   int in[2], out[2] = {-1, -1}, ready[2] = {-1, -1};
   if (pipe(in) != 0 || (sink == Sink::kPipe && pipe(out) != 0) || pipe(ready) != 0) std::exit(2);
   auto start = std::chrono::steady_clock::now();
@@ -100,6 +101,8 @@ Run Measure(const std::vector<std::string>& argv, const std::string& input, Sink
       const auto size = static_cast<std::size_t>(st.st_size);
       void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
       if (map == MAP_FAILED) _exit(126);
+      // As the program widens a pipe on its standard output.
+      if (widen_pipe) fcntl(1, F_SETPIPE_SZ, 1 << 20);
       const char* bytes = static_cast<const char*>(map);
       if (write(ready[1], "r", 1) != 1) _exit(1);
       for (std::size_t at = 0; at < size;) {
@@ -236,11 +239,15 @@ int main(int argc, char** argv) {
         rows.push_back({"reference, all cores", cores, reference_args, false, {}});
       }
       const std::size_t writer_row = rows.size();
-      // The same bytes, kept in the file, sent by a plain 64 KiB block writer.
-      if (sink == Sink::kPipe) rows.push_back({"64 KiB block writer", 1, {"block writer"}, false, {}});
+      // The same bytes, kept in the file, sent by a plain 64 KiB block writer,
+      // into the pipe as it comes and widened to 1 MiB as the program does.
+      if (sink == Sink::kPipe) {
+        rows.push_back({"64 KiB block writer", 1, {"block writer"}, true, {}});
+        rows.push_back({"block writer, 1 MiB pipe", 1, {"block writer"}, true, {}});
+      }
       for (int round = 0; round < rounds; ++round) {
         for (std::size_t i = 0; i < rows.size(); ++i) {
-          const Run run = i == writer_row ? Measure(rows[i].argv, "", sink, false, "", file)
+          const Run run = i >= writer_row ? Measure(rows[i].argv, "", sink, true, "", file, i > writer_row)
                                           : Measure(rows[i].argv, "", sink, rows[i].one_core, same_file);
           if (round == 0 || run.seconds < rows[i].run.seconds) rows[i].run = run;
         }
@@ -254,10 +261,11 @@ int main(int argc, char** argv) {
                     static_cast<double>(row.run.peak_kib) / 1024.0);
       }
       if (sink == Sink::kPipe) {
-        const double writer = rows.back().run.seconds;
-        for (std::size_t i = 2; i < writer_row; ++i) {
-          std::printf("%-9s %-9s share of the block writer's bandwidth, %s: %.0f %%\n", form.c_str(), SinkName(sink),
-                      rows[i].name.c_str(), 100.0 * writer / rows[i].run.seconds);
+        for (std::size_t w = writer_row; w < rows.size(); ++w) {
+          for (std::size_t i = 2; i < writer_row; ++i) {
+            std::printf("%-9s %-9s share of the bandwidth of the %s, %s: %.0f %%\n", form.c_str(), SinkName(sink),
+                        rows[w].name.c_str(), rows[i].name.c_str(), 100.0 * rows[w].run.seconds / rows[i].run.seconds);
+          }
         }
       }
     }
