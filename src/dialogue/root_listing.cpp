@@ -174,10 +174,10 @@ class RootLines {
         rotation_(roots, digits, static_cast<std::int32_t>(next_ - 1), static_cast<std::int32_t>(last_ - 1)),
         writer_(rotation_.Form(), digits, rotation_.Modulus()),
         short_end_(line_end.size() <= sizeof end_),
-        // Labels and number texts are printable ASCII but for the
-        // separators, which come from the locale.
-        plain_(line_end == "\n" && Console::PlainByte(LocaleSeparators().decimal) &&
-               Console::PlainByte(LocaleSeparators().thousands)) {
+        // Labels and number texts are printable ASCII but for the decimal
+        // separator, which comes from the locale (the thousands separator
+        // is only read, never written).
+        plain_(line_end == "\n" && Console::PlainByte(LocaleSeparators().decimal)) {
     root_.Form = roots.Form();
     if (short_end_) std::memcpy(end_, line_end.data(), line_end.size());
   }

@@ -209,7 +209,7 @@ TEST(ListRoots, BlocksLongerThanASlotAndLongLinesComeOutWhole) {
 // shows that byte as it shows it anywhere else, as if the lines were
 // written whole without a count.
 TEST(ListRoots, LinesWithASeparatorThatIsNotPlainTextAreShownAsTheConsoleShowsThem) {
-  const Separators cases[] = {{'.', ','}, {',', '.'}, {'\xB7', ' '}, {'.', '\x01'}, {'\x7F', ','}};
+  const Separators cases[] = {{'.', ','}, {',', '.'}, {'.', '\0'}, {'\xB7', ' '}, {'\x01', '.'}, {'\x7F', ','}};
   for (const Separators& separators : cases) {
     SetLocaleSeparators(separators);
     const TComplexRoots roots = Roots(3, 1, 20000, FormNames[1]);
