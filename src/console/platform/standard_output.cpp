@@ -16,6 +16,13 @@
 #include "console/platform/posix_pipe.h"
 #endif
 
+// Straight to the file on POSIX: through stdio, each block would be cut at
+// its buffer's size into two writes.
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+#define NTHROOTS_DIRECT_STANDARD_OUTPUT 1
+#include "console/platform/posix_signal_safe_io.h"
+#endif
+
 namespace nthroots {
 
 #if !defined(_WIN32)
@@ -67,7 +74,12 @@ TerminalIo::ReadStatus StandardOutput::Read(std::uint8_t*, std::size_t, std::siz
 bool StandardOutput::Write(const char* data, std::size_t length) {
   if (write_error_ != 0) return false;
   errno = 0;
+#ifdef NTHROOTS_DIRECT_STANDARD_OUTPUT
+  // Whatever went through stdio first stays first.
+  const bool written = std::fflush(stdout) == 0 && posix::WriteFully(posix::kOut, data, length);
+#else
   const bool written = std::fwrite(data, 1, length, stdout) == length && std::fflush(stdout) == 0;
+#endif
   if (written) return true;
   write_error_ = errno != 0 ? errno : EIO;
 #ifdef _WIN32

@@ -1,7 +1,7 @@
 #pragma once
 // Standard output as plain text, for the one-shot command: no terminal is
 // taken over, nothing is read, no escape sequence is sent. Standard C++
-// streams only, so every platform has it as it is.
+// streams on every platform, with write(2) straight to the file on POSIX.
 
 #include <string>
 
