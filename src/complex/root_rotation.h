@@ -111,6 +111,17 @@ class TRootRotation {
     if (mode_ != Mode::kExact) run_left_ -= roots;
   }
 
+  /// Goes on from root first to root last (first <= last, both within the
+  /// range it was made for) as a rotation made for them would: the tables
+  /// and the bound, made for the whole range, hold for every part of it.
+  void Seek(std::int32_t first, std::int32_t last) {
+    next_ = first;
+    last_ = last;
+    run_at_ = 0;
+    run_count_ = 0;
+    run_left_ = 0;
+  }
+
   /// The next root's shown values: true when they are certain; false when
   /// the root must go the exact way. Reads every root once, in order.
   bool Next(ShownRoot& shown) {

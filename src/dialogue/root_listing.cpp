@@ -184,6 +184,13 @@ class RootLines {
 
   /// The first root not yet written (last + 1 once all are).
   std::int64_t Next() const { return next_; }
+  /// Goes on with roots first to last, within the range it was made for.
+  void Seek(std::int64_t first, std::int64_t last) {
+    next_ = first;
+    last_ = last;
+    label_ = RootLabel(first, roots_.size());
+    rotation_.Seek(static_cast<std::int32_t>(first - 1), static_cast<std::int32_t>(last - 1));
+  }
   /// The last Write's lines as Console::PlainLineFeeds would count them,
   /// known without reading them: -1 when they may not be plain text.
   std::int64_t PlainLineFeeds() const { return plain_ ? written_lines_ : -1; }
@@ -268,7 +275,7 @@ class RootLines {
   const int digits_;
   const std::string_view line_end_;
   std::int64_t next_;
-  const std::int64_t last_;
+  std::int64_t last_;
   // One record for all lines: its form is set once, its numbers per root.
   TComplex root_;
   RootLabel label_;
@@ -546,6 +553,9 @@ class ParallelListing {
 
   void Work(Worker& worker) {
     try {
+      // One cursor for all of this worker's runs: its rotation's tables
+      // are made once.
+      RootLines lines(roots_, digits_, first_, last_, line_end_);
       for (;;) {
         if (stop_.load() || next_run_.load() >= runs_) return;
         Slot* const slot = FreeSlot(worker);
@@ -566,7 +576,7 @@ class ParallelListing {
         slot->pieces.store(0, std::memory_order_relaxed);
         slot->state.store(kWorking, std::memory_order_relaxed);
         Claimed(r).store(slot, std::memory_order_release);
-        FormatRun(*slot, r);
+        FormatRun(*slot, r, lines);
       }
     } catch (...) {
       {
@@ -581,12 +591,13 @@ class ParallelListing {
 
   // A worker's run r into slot, handed on piece by piece, until the run is
   // done, the writer takes it over or the listing ends.
-  void FormatRun(Slot& slot, std::int64_t r) {
-    RootLines lines(roots_, digits_, RunFirst(r), RunLast(r), line_end_);
+  void FormatRun(Slot& slot, std::int64_t r, RootLines& lines) {
+    lines.Seek(RunFirst(r), RunLast(r));
     Progress done{0, RunFirst(r), plain_text_ ? 0 : -1};
     if (worker_pause_) worker_pause_(r, 0);
+    // One clock reading a piece: its end is the next one's start.
+    Clock::time_point start = Clock::now();
     for (std::size_t p = 0;; ++p) {
-      const Clock::time_point start = Clock::now();
       char* const piece = slot.data.get() + done.length;
       const std::size_t written = lines.Write(piece, std::min(kPieceBytes, kRunBytes - done.length));
       done.length += written;
@@ -598,7 +609,9 @@ class ParallelListing {
         if (feeds < 0) feeds = Console::PlainLineFeeds({piece, written});
         done.line_feeds = feeds < 0 ? -1 : done.line_feeds + feeds;
       }
-      FollowPieceTime(Clock::now() - start);
+      const Clock::time_point end = Clock::now();
+      FollowPieceTime(end - start);
+      start = end;
       slot.piece[p] = done;
       slot.pieces.store(static_cast<int>(p + 1), std::memory_order_release);
       if (worker_pause_) worker_pause_(r, static_cast<int>(p + 1));
