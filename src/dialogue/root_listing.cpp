@@ -203,7 +203,7 @@ class RootLines {
     // Locals, which the bytes written cannot alias: members could be
     // reloaded after every store.
     char* o = out;
-    const char* const full = out + byte_limit;
+    auto full = [&] { return static_cast<std::size_t>(o - out) >= byte_limit; };
     std::int64_t k = next_;
     const std::int64_t last = last_;
     RootLabel label = label_;
@@ -231,7 +231,7 @@ class RootLines {
         end_line();
         rotation_.Skip(1);
         ++k;
-        if (o >= full) break;
+        if (full()) break;
         continue;
       }
       // With few digits, many roots in a row show the same values: their
@@ -254,7 +254,7 @@ class RootLines {
         o += length;
         end_line();
         ++done;
-        if (o >= full) {
+        if (full()) {
           filled = true;
           break;
         }
