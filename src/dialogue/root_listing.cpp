@@ -58,6 +58,9 @@ constexpr std::size_t kPieceBytes = 16 * 1024;
 // happen.
 constexpr std::chrono::microseconds kTakeOverAfter{100};
 constexpr int kTakeOverPieces = 4;
+// And never longer than this: a piece that its worker waited through (for
+// its core) can make the pieces' time look long, most of all the first.
+constexpr std::chrono::microseconds kLongestTakeOverWait{2000};
 using Clock = std::chrono::steady_clock;
 // How a quiet core's time for a piece is followed: down at once, up by this
 // fraction of the difference, so that a piece its worker waited through
@@ -508,8 +511,9 @@ class ParallelListing {
         progress = seen;
         progress_at = now;
       }
-      const Clock::duration take_over = std::max<Clock::duration>(
-          kTakeOverAfter, kTakeOverPieces * std::chrono::nanoseconds(piece_nanoseconds_.load(std::memory_order_relaxed)));
+      const Clock::duration take_over = std::clamp<Clock::duration>(
+          kTakeOverPieces * std::chrono::nanoseconds(piece_nanoseconds_.load(std::memory_order_relaxed)), kTakeOverAfter,
+          kLongestTakeOverWait);
       const Clock::duration still = now - progress_at;
       if (still < take_over) {
         const Clock::duration wait = std::min<Clock::duration>(take_over - still, kFlushWait);

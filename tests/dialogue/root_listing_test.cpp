@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -231,27 +232,34 @@ TEST(ListRoots, LinesWithASeparatorThatIsNotPlainTextAreShownAsTheConsoleShowsTh
 // A worker that stalls (on a busy machine it waits for its core) does not
 // hold up the list: the writer finishes that run from the last piece the
 // worker handed on, whether none, some or all of them, and the bytes are
-// still one thread's.
+// still one thread's. The first run a worker reaches that point in stalls
+// (on a busy machine the writer may have formatted the first runs itself).
 TEST(ListRoots, TheWriterFinishesTheRunOfAStalledWorker) {
   SetLocaleSeparators({'.', ','});
   const TComplexRoots roots = Roots(3, 1, 40000, FormNames[0]);
   const std::string single = List(roots, 4, OneThread(), OutputKind::kPlain).output;
-  constexpr std::int64_t kStalledRun = 1;
-  int pieces = 0;  // of the stalled run, when no worker stalls
+  // The pieces of a whole run (every run but the last is whole).
+  std::atomic<int> pieces{0};
   ListingOptions options = Workers(2, 3000);
-  options.worker_pause = [&](std::int64_t r, int handed_on) {
-    if (r == kStalledRun) pieces = std::max(pieces, handed_on);
+  options.worker_pause = [&](std::int64_t, int handed_on) {
+    int most = pieces.load();
+    while (handed_on > most && !pieces.compare_exchange_weak(most, handed_on)) {
+    }
   };
   ASSERT_EQ(List(roots, 4, options, OutputKind::kPlain).output, single);
-  ASSERT_GE(pieces, 3);
-  for (int stall_at : {0, 1, pieces}) {
-    SCOPED_TRACE("stalled after " + std::to_string(stall_at) + " of " + std::to_string(pieces) + " pieces");
+  ASSERT_GE(pieces.load(), 3);
+  for (int stall_at : {0, 1, pieces.load()}) {
+    SCOPED_TRACE("stalled after " + std::to_string(stall_at) + " of " + std::to_string(pieces.load()) + " pieces");
     int taken_over = 0;
+    std::atomic<bool> stalled{false};
     options.runs_taken_over = &taken_over;
-    options.worker_pause = [&](std::int64_t r, int handed_on) {
-      if (r == kStalledRun && handed_on == stall_at) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    options.worker_pause = [&](std::int64_t, int handed_on) {
+      // Far longer than the writer waits before it takes a run over, even
+      // on a machine busy with other tests.
+      if (handed_on == stall_at && !stalled.exchange(true)) std::this_thread::sleep_for(std::chrono::milliseconds(200));
     };
     EXPECT_EQ(List(roots, 4, options, OutputKind::kPlain).output, single);
+    ASSERT_TRUE(stalled.load());
     EXPECT_GE(taken_over, 1);
   }
 }
