@@ -170,8 +170,9 @@ test('ESC ends the program with a line that says so, and Enter starts it again',
     await session.page.waitForFunction(() => window.nthroots.lastStatus !== null);
     assert.equal(await session.hooks('lastStatus'), 0);
     assert.match(await session.status(), /ended normally \(status 0\)/);
-    // The last screen stays.
-    assert.ok((await session.screen()).rows.includes('Root 1:  2'));
+    // The last screen stays (the terminal may still be drawing what came
+    // just before the end).
+    assert.ok((await session.settle('Root 1:  2')).rows.includes('Root 1:  2'));
     await session.send([Key.Enter]);
     await session.settle('1 = Cartesian, 2 = polar, 3 = exponential ?');
     assert.match(await session.status(), /is running/);

@@ -201,6 +201,16 @@ TerminalIo::ReadStatus PosixTerminal::Read(std::uint8_t* buffer, std::size_t cap
   if (capacity == 0) return ReadStatus::kTimeout;
   TakeHeldInput();
   if (!kept_.empty()) {
+    // Keys held through a stop come after the notice that came with them,
+    // wherever this thread was when the stop ended: the program repaints
+    // before it takes them.
+    if (wake_fd_ >= 0 && (g_repaint || g_resized)) {
+      pollfd wake = {wake_fd_, POLLIN, 0};
+      if (poll(&wake, 1, 0) == 1 && (wake.revents & POLLIN) != 0) {
+        DrainWake();
+        return ReadStatus::kNotice;
+      }
+    }
     const std::size_t n = kept_.size() < capacity ? kept_.size() : capacity;
     std::memcpy(buffer, kept_.data(), n);
     kept_.erase(0, n);
@@ -223,9 +233,7 @@ TerminalIo::ReadStatus PosixTerminal::Read(std::uint8_t* buffer, std::size_t cap
     }
     if (ready == 0) return ReadStatus::kTimeout;
     if (wake_fd_ >= 0 && (p[1].revents & POLLIN) != 0) {
-      char drained[64];
-      while (read(wake_fd_, drained, sizeof drained) > 0) {
-      }
+      DrainWake();
       if (g_repaint || g_resized) return ReadStatus::kNotice;
     }
     if (g_held_count > 0) return Read(buffer, capacity, count, timeout_ms);
@@ -237,6 +245,12 @@ TerminalIo::ReadStatus PosixTerminal::Read(std::uint8_t* buffer, std::size_t cap
     }
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     return ReadStatus::kEnd;  // end of the input, or it cannot be read (EIO: the terminal has gone)
+  }
+}
+
+void PosixTerminal::DrainWake() {
+  char drained[64];
+  while (read(wake_fd_, drained, sizeof drained) > 0) {
   }
 }
 

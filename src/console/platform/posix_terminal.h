@@ -73,6 +73,8 @@ class PosixTerminal final : public TerminalIo {
   void DetectKeyboardProtocol();
   /// Keys typed ahead of a stop, read while the terminal was given back.
   void TakeHeldInput();
+  // Empties the wake pipe (non-blocking).
+  void DrainWake();
   void KeepRow(std::string_view written);
 
   OutputKind output_ = OutputKind::kPlain;
