@@ -5,12 +5,8 @@
 // on a busy machine, where every turn waits for a core. Anything else on
 // standard output, or a pipe already as wide, is left as it is.
 
-#if defined(__has_include)
-#if __has_include(<fcntl.h>) && __has_include(<sys/stat.h>)
 #include <fcntl.h>
 #include <sys/stat.h>
-#endif
-#endif
 
 namespace nthroots {
 
